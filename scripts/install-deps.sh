@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a role needs: "run" (build and start the softphone) or "test"
+# (everything "run" needs plus the test tools and the local test servers). Idempotent: packages
+# already present are skipped without touching the network.
+set -euo pipefail
+
+role=${1:-run}
+
+run_pkgs=(
+  cmake ninja-build g++ pkg-config ccache make
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
+  qt6-tools-dev-tools qt6-l10n-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtqml qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  libqt6svg6 qt6-qpa-plugins libgl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 nlohmann-json3-dev
+  fonts-roboto fonts-material-design-icons-iconfont
+)
+
+test_pkgs=(
+  libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
+  clang libclang-rt-14-dev
+  dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
+)
+
+wanted=("${run_pkgs[@]}")
+[ "$role" = test ] && wanted+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "Instalando pacotes: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
