@@ -22,6 +22,7 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
   clang libclang-rt-14-dev
   dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
+  python3 openssl
 )
 
 wanted=("${run_pkgs[@]}")
