@@ -1,0 +1,69 @@
+#pragma once
+// One SIP account: an extension on some PBX, its credentials and how it is shown, with its JSON
+// text form. Immutable by convention: a change makes a new record through copyWith.
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+
+namespace zadi::app {
+
+struct SipAccount {
+    QString id{};
+    QString wsUrl{};
+    QString domain{};
+    QString authUser{};
+    QString password{};
+    QString displayName{};
+    QString extension{};
+    QString pbxHost{};
+    bool remote = false;
+
+    // "sip:" + authUser + "@" + domain.
+    QString sipUri() const;
+    // The extension when there is one, else the SIP user.
+    QString shownUser() const;
+    // The display name when it is not blank, else shownUser().
+    QString label() const;
+    // The host of wsUrl when it reads as a URL with a host, else the domain.
+    QString serverHost() const;
+    // The PBX host when there is one, else serverHost().
+    QString shownServer() const;
+
+    // The fields copyWith may change; the id and the SIP user never change.
+    struct Changes {
+        std::optional<QString> displayName{};
+        std::optional<QString> domain{};
+        std::optional<QString> extension{};
+        std::optional<QString> password{};
+        std::optional<QString> pbxHost{};
+        std::optional<bool> remote{};
+        std::optional<QString> wsUrl{};
+    };
+    SipAccount copyWith(const Changes& changes) const;
+
+    // Whether a line running with this account must restart to use `other`: true when the
+    // WebSocket URL, domain, SIP user, password or display name differ.
+    bool needsReconnect(const SipAccount& other) const;
+
+    // Reads one account object. Absent or null members take their defaults (the id: a
+    // time-based id); "remote" is true only for JSON true. Throws DecodeError when the value is
+    // not an object or a text member holds another JSON type.
+    static SipAccount fromJson(const nlohmann::ordered_json& object);
+    // The nine members in their fixed order.
+    nlohmann::ordered_json toJson() const;
+
+    // One account from its JSON text.
+    static SipAccount decode(const QString& text);
+    static QString encodeList(const QList<SipAccount>& accounts);
+    // Reads a JSON array of accounts; any unreadable element fails the whole list. Accounts that
+    // had no id get distinct time-based ids, none equal to another id of the list.
+    static QList<SipAccount> decodeList(const QString& text);
+
+    bool operator==(const SipAccount&) const = default;
+};
+
+} // namespace zadi::app
