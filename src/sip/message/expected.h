@@ -8,9 +8,11 @@
 
 namespace zadi::sip {
 
-// Why an input was refused, in words fit for a log line or a 400 reason phrase.
+// Why an input was refused, in words fit for a log line or a response's reason phrase, and the
+// status a server answers a refused request with (400, or 505 for an unknown SIP version).
 struct Error {
     std::string reason;
+    int responseCode = 400;
 };
 
 template <class T> class Expected {
@@ -40,8 +42,8 @@ private:
     std::variant<T, Error> data_;
 };
 
-inline Error makeError(std::string reason) {
-    return Error{std::move(reason)};
+inline Error makeError(std::string reason, int responseCode = 400) {
+    return Error{std::move(reason), responseCode};
 }
 
 } // namespace zadi::sip

@@ -28,7 +28,6 @@
 #include "sip/message/uri.h"
 #include "sip/message/via.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +35,10 @@
 #include <vector>
 
 namespace zadi::sip {
+
+namespace detail {
+struct MessageStorage;
+}
 
 // One header line: the name as written and its value with surrounding white space removed and
 // folded lines joined by a single space.
@@ -110,7 +113,7 @@ private:
 
     // The received bytes and every text the program set, shared by copies of the message. Only
     // ever appended to, so the views below stay valid.
-    std::shared_ptr<std::deque<std::string>> storage_;
+    std::shared_ptr<detail::MessageStorage> storage_;
     std::string_view method_;
     std::string_view requestUri_;
     int statusCode_ = 0;
