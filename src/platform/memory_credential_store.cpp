@@ -1,0 +1,26 @@
+#include "memory_credential_store.h"
+
+namespace zadi::platform {
+
+QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key) {
+    const auto it = secrets.find(key);
+    if (it == secrets.end())
+        co_return std::nullopt;
+    co_return it->second;
+}
+
+QCoro::Task<bool> MemoryCredentialStore::write(QString key, QString secret) {
+    if (failWrites)
+        co_return false;
+    secrets[key] = secret;
+    co_return true;
+}
+
+QCoro::Task<bool> MemoryCredentialStore::remove(QString key) {
+    if (failWrites)
+        co_return false;
+    secrets.erase(key);
+    co_return true;
+}
+
+} // namespace zadi::platform

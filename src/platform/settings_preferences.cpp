@@ -1,0 +1,122 @@
+#include "settings_preferences.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QSettings>
+
+namespace zadi::platform {
+
+// On disk every value is text, so kinds are written in forms that read back unambiguously:
+// booleans as "true"/"false", reals in their shortest exact decimal form, and lists as a byte
+// array holding a JSON array (the INI list syntax cannot tell an empty or one-item list from a
+// text).
+
+SettingsPreferences::SettingsPreferences()
+    : SettingsPreferences(defaultFilePath()) {}
+
+SettingsPreferences::SettingsPreferences(QString filePath)
+    : filePath_(std::move(filePath)) {}
+
+QString SettingsPreferences::defaultFilePath() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvix"),
+                     QStringLiteral("Zadi"))
+        .fileName();
+}
+
+QVariant SettingsPreferences::value(const QString& key) const {
+    const QSettings settings(filePath_, QSettings::IniFormat);
+    return settings.value(key);
+}
+
+bool SettingsPreferences::contains(const QString& key) const {
+    const QSettings settings(filePath_, QSettings::IniFormat);
+    return settings.contains(key);
+}
+
+std::optional<QString> SettingsPreferences::getString(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> SettingsPreferences::getBool(const QString& key) const {
+    const std::optional<QString> text = getString(key);
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<double> SettingsPreferences::getDouble(const QString& key) const {
+    const std::optional<QString> text = getString(key);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double number = text->toDouble(&ok);
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+std::optional<QStringList> SettingsPreferences::getStringList(const QString& key) const {
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList(); // a list of two or more items written by hand
+    if (v.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(v.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& item : document.array()) {
+        if (!item.isString())
+            return std::nullopt;
+        list.append(item.toString());
+    }
+    return list;
+}
+
+void SettingsPreferences::setString(const QString& key, const QString& value) {
+    store(key, value);
+}
+
+void SettingsPreferences::setBool(const QString& key, bool value) {
+    store(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void SettingsPreferences::setDouble(const QString& key, double value) {
+    store(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void SettingsPreferences::setStringList(const QString& key, const QStringList& value) {
+    store(key, QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact));
+}
+
+void SettingsPreferences::remove(const QString& key) {
+    store(key, QVariant());
+}
+
+void SettingsPreferences::store(const QString& key, const QVariant& value) {
+    QSettings settings(filePath_, QSettings::IniFormat);
+    const bool existed = settings.contains(key);
+    const QVariant previous = settings.value(key);
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    // Put the previous value back so that reads keep answering what the file holds.
+    if (existed)
+        settings.setValue(key, previous);
+    else
+        settings.remove(key);
+    throw PreferencesError(QStringLiteral("Não foi possível gravar as preferências em %1.")
+                               .arg(filePath_)
+                               .toStdString());
+}
+
+} // namespace zadi::platform
