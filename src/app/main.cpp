@@ -1,0 +1,36 @@
+// Program entry: prepares the toolkit, the fonts and the boot state, then shows the window.
+
+#include "app_boot.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
+    QGuiApplication::setApplicationName(QStringLiteral("Zadi"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvix Zadi"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ZADI_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    for (const char* face : {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+
+    zadi::app::AppBoot boot;
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.rootContext()->setContextProperty(QStringLiteral("appBoot"), &boot);
+    engine.rootContext()->setContextProperty(QStringLiteral("sipService"), nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("remoteConfig"), nullptr);
+    engine.load(QUrl(QStringLiteral("qrc:/Zadi/Ui/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    boot.start();
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+ScreenPlaceholder {
+    objectName: "BlfScreen"
+    title: "Painel"
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+ScreenPlaceholder {
+    objectName: "HistoryScreen"
+    title: "Histórico"
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Zadi.Ui
+
+// One icon from the bundled Material icon font.
+Text {
+    property alias glyph: icon.text
+    property real size: 24
+
+    id: icon
+    font.family: Icons.family
+    font.pixelSize: size
+    color: Theme.colors.onSurface
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+}

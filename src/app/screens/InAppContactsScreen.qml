@@ -1,0 +1,6 @@
+import QtQuick
+
+ScreenPlaceholder {
+    objectName: "InAppContactsScreen"
+    title: "Contatos"
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Zadi.Ui
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// SoftphoneApp: the one window of the program, themed from the brand's seed colour, light or dark
+// with the desktop, showing the root view.
+ApplicationWindow {
+    id: window
+
+    property alias root: rootView
+
+    width: 420
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 600
+    visible: true
+    title: "Quorvix Zadi"
+    color: Theme.colors.surface
+    font.family: "Roboto"
+    font.capitalization: Font.MixedCase
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.colors.primary
+    Material.accent: Theme.colors.primary
+    Material.background: Theme.colors.surface
+    Material.foreground: Theme.colors.onSurface
+
+    RootView {
+        id: rootView
+        anchors.fill: parent
+        booting: appBoot ? appBoot.booting : false
+        hasAccount: appBoot ? appBoot.hasAccount : false
+        remoteConfigAvailable: appBoot ? appBoot.remoteConfigAvailable : false
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+ScreenPlaceholder {
+    objectName: "PairingScreen"
+    title: "Parear aparelho"
+}

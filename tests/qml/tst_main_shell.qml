@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import Zadi.Ui
+
+TestCase {
+    id: testCase
+    name: "MainShell"
+    when: windowShown
+    visible: true
+    width: 420
+    height: 760
+
+    Component {
+        id: shellComponent
+        MainShell {
+            width: 420
+            height: 760
+        }
+    }
+
+    function makeShell(properties) {
+        const shell = createTemporaryObject(shellComponent, testCase, properties || {});
+        verify(shell);
+        return shell;
+    }
+
+    function barLabels(shell) {
+        return shell.tabs.map(tab => tab.label);
+    }
+
+    function shownScreen(shell) {
+        const stack = findChild(shell, "tabStack");
+        verify(stack, "tab stack present");
+        return stack.children[stack.currentIndex];
+    }
+
+    function test_panelHiddenOnlyByBooleanFalse_data() {
+        const all = ["Discador", "Painel", "Contatos", "Histórico", "Conta"];
+        const noPanel = ["Discador", "Contatos", "Histórico", "Conta"];
+        return [
+            { tag: "no settings", settings: ({}), labels: all },
+            { tag: "boolean false", settings: ({ blf_enabled: false }), labels: noPanel },
+            { tag: "boolean true", settings: ({ blf_enabled: true }), labels: all },
+            { tag: "text false", settings: ({ blf_enabled: "false" }), labels: all },
+            { tag: "null", settings: ({ blf_enabled: null }), labels: all },
+            { tag: "zero", settings: ({ blf_enabled: 0 }), labels: all }
+        ];
+    }
+
+    function test_panelHiddenOnlyByBooleanFalse(data) {
+        const shell = makeShell({ remoteSettings: data.settings });
+        compare(barLabels(shell), data.labels);
+        const bar = findChild(shell, "navigationBar");
+        compare(bar.entries.length, data.labels.length);
+    }
+
+    function test_opensOnDialer() {
+        const shell = makeShell();
+        compare(shell.shownIndex, 0);
+        compare(shownScreen(shell).objectName, "DialerScreen");
+    }
+
+    function test_indexClampedWhenThePanelDisappears_data() {
+        return [
+            { tag: "Conta selected", selected: 4, shownAfter: "AccountScreen", shownBack: "AccountScreen" },
+            { tag: "Histórico selected", selected: 3, shownAfter: "AccountScreen", shownBack: "HistoryScreen" }
+        ];
+    }
+
+    function test_indexClampedWhenThePanelDisappears(data) {
+        const shell = makeShell({ selectedIndex: data.selected });
+        shell.remoteSettings = { blf_enabled: false };
+        compare(shell.shownIndex, 3);
+        compare(shownScreen(shell).objectName, data.shownAfter);
+        compare(shell.selectedIndex, data.selected, "the stored index is not rewritten");
+        shell.remoteSettings = {};
+        compare(shownScreen(shell).objectName, data.shownBack);
+    }
+
+    function test_selectingAnEntryShowsItsScreenAndKeepsTheOthersAlive() {
+        const shell = makeShell();
+        const dialer = shownScreen(shell);
+        const historyEntry = findChild(shell, "navEntry_history");
+        waitForRendering(shell);
+        mouseClick(historyEntry);
+        compare(shell.selectedIndex, 3);
+        compare(shownScreen(shell).objectName, "HistoryScreen");
+        verify(!dialer.visible);
+        mouseClick(findChild(shell, "navEntry_dialer"));
+        verify(shownScreen(shell) === dialer, "the dialer kept its state while hidden");
+    }
+
+    function test_callReplacesTheWholeShellAndReturnsToTheSameTab() {
+        const shell = makeShell({ selectedIndex: 2 });
+        const contactsBefore = shownScreen(shell);
+        shell.callActive = true;
+        tryVerify(() => findChild(shell, "navigationBar") === null, 5000, "no tab bar during a call");
+        verify(findChild(shell, "CallScreen"));
+        shell.callActive = false;
+        const contactsAfter = shownScreen(shell);
+        compare(contactsAfter.objectName, "InAppContactsScreen");
+        verify(contactsAfter !== contactsBefore, "tab screens are built afresh after the call");
+    }
+}

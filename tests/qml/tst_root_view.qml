@@ -1,0 +1,48 @@
+import QtQuick
+import QtTest
+import Zadi.Ui
+
+TestCase {
+    id: testCase
+    name: "RootView"
+    when: windowShown
+    visible: true
+    width: 420
+    height: 760
+
+    Component {
+        id: rootComponent
+        RootView {
+            width: 420
+            height: 760
+        }
+    }
+
+    function test_firstScreen_data() {
+        return [
+            { tag: "booting", flags: { booting: true, hasAccount: true, remoteConfigAvailable: true }, screen: "bootingPage" },
+            { tag: "account", flags: { booting: false, hasAccount: true, remoteConfigAvailable: true }, screen: "MainShell" },
+            { tag: "central server, no account", flags: { booting: false, hasAccount: false, remoteConfigAvailable: true }, screen: "PairingScreen" },
+            { tag: "nothing", flags: { booting: false, hasAccount: false, remoteConfigAvailable: false }, screen: "LoginScreen" }
+        ];
+    }
+
+    function test_firstScreen(data) {
+        const root = createTemporaryObject(rootComponent, testCase, data.flags);
+        verify(root);
+        const current = root.navigation.currentItem;
+        verify(current);
+        if (data.screen === "MainShell")
+            verify(current.hasOwnProperty("selectedIndex"), "main shell shown");
+        else
+            compare(current.objectName, data.screen);
+    }
+
+    function test_bootEndsOnce() {
+        const root = createTemporaryObject(rootComponent, testCase, { booting: true });
+        compare(root.navigation.currentItem.objectName, "bootingPage");
+        root.booting = false;
+        compare(root.navigation.currentItem.objectName, "LoginScreen");
+        compare(root.navigation.depth, 1);
+    }
+}
