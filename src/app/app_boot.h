@@ -4,6 +4,10 @@
 
 #include <QObject>
 
+namespace zadi::platform {
+class Preferences;
+}
+
 namespace zadi::app {
 
 class AppBoot : public QObject {
@@ -13,19 +17,23 @@ class AppBoot : public QObject {
     Q_PROPERTY(bool remoteConfigAvailable READ remoteConfigAvailable CONSTANT)
 
 public:
-    using QObject::QObject;
+    explicit AppBoot(platform::Preferences& preferences, QObject* parent = nullptr);
 
     bool booting() const { return booting_; }
     bool hasAccount() const { return hasAccount_; }
     bool remoteConfigAvailable() const;
 
-    // Runs the boot once; the flags change exactly once, when it ends.
+    // Runs the boot once: looks at the stored accounts; the flags change exactly once, when it ends.
     void start();
+
+    // Whether the store holds at least one readable account (the list, or the older single one).
+    static bool hasStoredAccount(const platform::Preferences& preferences);
 
 signals:
     void changed();
 
 private:
+    platform::Preferences& preferences_;
     bool booting_ = true;
     bool hasAccount_ = false;
 };

@@ -1,6 +1,7 @@
 // Program entry: prepares the toolkit, the fonts and the boot state, then shows the window.
 
 #include "app_boot.h"
+#include "platform/settings_preferences.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -22,7 +23,8 @@ int main(int argc, char* argv[])
     for (const char* face : {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
 
-    zadi::app::AppBoot boot;
+    zadi::platform::SettingsPreferences preferences;
+    zadi::app::AppBoot boot(preferences);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("appBoot"), &boot);
