@@ -1,0 +1,155 @@
+#include "sip/transport/websocket_transport.h"
+
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+
+namespace zadi::sip {
+namespace {
+const QString kSubprotocol = QStringLiteral("sip");
+}
+
+WebSocketTransport::WebSocketTransport(WebSocketSettings settings, platform::Clock& clock)
+    : settings_(std::move(settings))
+    , clock_(clock) {}
+
+WebSocketTransport::~WebSocketTransport() {
+    if (socket_) {
+        socket_->disconnect();
+        socket_->abort();
+    }
+}
+
+void WebSocketTransport::open() {
+    if (state_ == TransportState::Connecting || state_ == TransportState::Connected)
+        return;
+    const QString scheme = settings_.url.scheme().toLower();
+    if (!settings_.url.isValid() ||
+        (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+        setState(TransportState::Connecting);
+        setState(TransportState::Disconnected,
+                 QStringLiteral("invalid WebSocket URL: ") + settings_.url.toString());
+        return;
+    }
+    if (socket_) {
+        socket_->disconnect();
+        socket_->abort();
+        socket_.release()->deleteLater();
+    }
+    socket_ = std::make_unique<QWebSocket>();
+    failure_.clear();
+    QWebSocket* ws = socket_.get();
+    QObject::connect(ws, &QWebSocket::connected, ws, [this] { onConnected(); });
+    QObject::connect(ws, &QWebSocket::disconnected, ws, [this] { onDisconnected(); });
+    QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& text) {
+        heardSinceLastPing_ = true;
+        deliver(text.toUtf8());
+    });
+    QObject::connect(ws, &QWebSocket::binaryMessageReceived, ws, [this](const QByteArray& data) {
+        heardSinceLastPing_ = true;
+        deliver(data);
+    });
+    QObject::connect(ws, &QWebSocket::pong, ws, [this] { heardSinceLastPing_ = true; });
+    QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), ws,
+                     [this, ws](QAbstractSocket::SocketError) {
+                         if (failure_.isEmpty())
+                             failure_ = ws->errorString();
+                     });
+    QObject::connect(ws, &QWebSocket::sslErrors, ws, [this, ws](const QList<QSslError>& errors) {
+        if (settings_.acceptInvalidCertificates) {
+            ws->ignoreSslErrors();
+            return;
+        }
+        QStringList texts;
+        for (const QSslError& e : errors)
+            texts << e.errorString();
+        failure_ =
+            QStringLiteral("TLS certificate not trusted: ") + texts.join(QStringLiteral("; "));
+    });
+
+    QNetworkRequest request(settings_.url);
+    if (!settings_.httpUserAgent.isEmpty())
+        request.setRawHeader("User-Agent", settings_.httpUserAgent);
+    QWebSocketHandshakeOptions options;
+    options.setSubprotocols({kSubprotocol});
+
+    setState(TransportState::Connecting);
+    connectTimer_ = clock_.singleShot(settings_.connectTimeout,
+                                      [this] { fail(QStringLiteral("connection timed out")); });
+    ws->open(request, options);
+}
+
+void WebSocketTransport::close() {
+    connectTimer_.cancel();
+    pingTimer_.cancel();
+    if (socket_) {
+        socket_->disconnect();
+        socket_->close();
+        socket_.release()->deleteLater();
+    }
+    if (state_ == TransportState::Connecting || state_ == TransportState::Connected)
+        setState(TransportState::Disconnected, QStringLiteral("closed"));
+}
+
+bool WebSocketTransport::send(const QByteArray& message) {
+    if (state_ != TransportState::Connected || !socket_)
+        return false;
+    // SIP is UTF-8 text; a text frame is what servers expect for it.
+    return socket_->sendTextMessage(QString::fromUtf8(message)) > 0 || message.isEmpty();
+}
+
+void WebSocketTransport::onConnected() {
+    connectTimer_.cancel();
+    if (socket_->subprotocol() != kSubprotocol) {
+        fail(QStringLiteral("server did not accept the \"sip\" WebSocket subprotocol"));
+        return;
+    }
+    heardSinceLastPing_ = true;
+    pingTimer_ = clock_.periodic(settings_.pingInterval, [this] { onPingTick(); });
+    setState(TransportState::Connected);
+}
+
+void WebSocketTransport::onDisconnected() {
+    connectTimer_.cancel();
+    pingTimer_.cancel();
+    QString reason = failure_;
+    if (reason.isEmpty() && socket_)
+        reason = socket_->closeReason().isEmpty()
+                     ? QStringLiteral("connection closed by the server")
+                     : socket_->closeReason();
+    if (socket_) {
+        socket_->disconnect();
+        socket_.release()->deleteLater();
+    }
+    setState(TransportState::Disconnected, reason);
+}
+
+void WebSocketTransport::onPingTick() {
+    if (!heardSinceLastPing_) {
+        fail(QStringLiteral("no answer from the server to WebSocket ping"));
+        return;
+    }
+    heardSinceLastPing_ = false;
+    socket_->ping();
+}
+
+void WebSocketTransport::fail(const QString& reason) {
+    failure_ = reason;
+    connectTimer_.cancel();
+    pingTimer_.cancel();
+    if (socket_) {
+        socket_->disconnect();
+        socket_->abort();
+        socket_.release()->deleteLater();
+    }
+    if (state_ != TransportState::Disconnected)
+        setState(TransportState::Disconnected, reason);
+}
+
+void WebSocketTransport::setState(TransportState state, const QString& reason) {
+    state_ = state;
+    report(state, reason);
+}
+
+} // namespace zadi::sip

@@ -1,0 +1,55 @@
+#pragma once
+// SIP over WebSocket (ws: and wss:) on QWebSocket: requests and requires the "sip" subprotocol,
+// sends its own HTTP User-Agent, verifies TLS unless told to accept any certificate, and pings
+// the server so that a silently dead connection is noticed within a minute.
+
+#include "platform/clock.h"
+#include "sip/transport/transport.h"
+
+#include <QUrl>
+
+#include <memory>
+
+class QWebSocket;
+
+namespace zadi::sip {
+
+struct WebSocketSettings {
+    QUrl url;
+    QByteArray httpUserAgent;
+    // Accept a server certificate that fails verification (self-signed PBXs). Off by default.
+    bool acceptInvalidCertificates = false;
+    platform::Duration connectTimeout = std::chrono::seconds(15);
+    // A ping goes out every `pingInterval`; a connection that answered nothing since the
+    // previous ping is treated as dead, so a lost network shows after at most two intervals.
+    platform::Duration pingInterval = std::chrono::seconds(20);
+};
+
+class WebSocketTransport final : public Transport {
+public:
+    WebSocketTransport(WebSocketSettings settings, platform::Clock& clock);
+    ~WebSocketTransport() override;
+
+    void open() override;
+    void close() override;
+    bool send(const QByteArray& message) override;
+    TransportState state() const override { return state_; }
+
+private:
+    void onConnected();
+    void onDisconnected();
+    void onPingTick();
+    void fail(const QString& reason);
+    void setState(TransportState state, const QString& reason = {});
+
+    WebSocketSettings settings_;
+    platform::Clock& clock_;
+    std::unique_ptr<QWebSocket> socket_;
+    TransportState state_ = TransportState::None;
+    QString failure_;
+    bool heardSinceLastPing_ = true;
+    platform::TimerHandle connectTimer_;
+    platform::TimerHandle pingTimer_;
+};
+
+} // namespace zadi::sip

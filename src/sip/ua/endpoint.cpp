@@ -1,0 +1,80 @@
+#include "sip/ua/endpoint.h"
+
+namespace zadi::sip {
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+} // namespace
+
+Endpoint::Endpoint(Identity identity, platform::Clock& clock, RandomSource random,
+                   TransactionLayer& transactions)
+    : identity_(std::move(identity))
+    , clock_(clock)
+    , random_(std::move(random))
+    , transactions_(transactions) {}
+
+std::string Endpoint::newBranch() const {
+    return std::string(kBranchMagicCookie) + randomToken(random_, 16).toStdString();
+}
+
+std::string Endpoint::newTag() const {
+    return randomToken(random_, 12).toStdString();
+}
+
+std::string Endpoint::newCallId() const {
+    return randomToken(random_, 24).toStdString();
+}
+
+std::string Endpoint::contactHeader() const {
+    return "<" + identity_.contactUri + ">;+sip.instance=\"<" + identity_.instanceId + ">\"";
+}
+
+std::string Endpoint::fromHeader(const std::string& tag) const {
+    std::string out;
+    if (!identity_.displayName.empty())
+        out = quoted(identity_.displayName) + " ";
+    return out + "<" + identity_.aor + ">;tag=" + tag;
+}
+
+Message Endpoint::makeRequest(const RequestSpec& spec) const {
+    Message request = Message::request(spec.method, spec.requestUri);
+    request.addHeader("Via", "SIP/2.0/" + identity_.viaTransport + " " + identity_.viaHost +
+                                 ";branch=" + newBranch() + ";rport");
+    request.addHeader("Max-Forwards", "70");
+    for (const auto& route : spec.routes)
+        request.addHeader("Route", route);
+    request.addHeader("To", spec.to);
+    request.addHeader("From", fromHeader(spec.fromTag));
+    request.addHeader("Call-ID", spec.callId);
+    request.addHeader("CSeq", std::to_string(spec.cseq) + " " + spec.method);
+    request.addHeader("Contact", spec.contact.empty() ? contactHeader() : spec.contact);
+    if (!identity_.userAgent.empty())
+        request.addHeader("User-Agent", identity_.userAgent);
+    return request;
+}
+
+Message Endpoint::resend(const Message& request, std::uint32_t cseq) const {
+    Message copy = request;
+    copy.setHeader("Via", "SIP/2.0/" + identity_.viaTransport + " " + identity_.viaHost +
+                              ";branch=" + newBranch() + ";rport");
+    copy.setHeader("CSeq", std::to_string(cseq) + " " + std::string(request.method()));
+    return copy;
+}
+
+std::string statusText(const Message& response) {
+    std::string reason(response.reasonPhrase());
+    if (reason.empty())
+        reason = defaultReasonPhrase(response.statusCode());
+    return std::to_string(response.statusCode()) + (reason.empty() ? "" : " " + reason);
+}
+
+} // namespace zadi::sip

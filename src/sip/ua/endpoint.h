@@ -1,0 +1,73 @@
+#pragma once
+// What every request of one line shares: the identity (address of record, credentials,
+// User-Agent text), the WebSocket Contact and Via host, fresh branches, tags and Call-IDs, and
+// the transaction layer the requests go out through.
+
+#include "platform/clock.h"
+#include "sip/message/message.h"
+#include "sip/ua/random_source.h"
+#include "sip/ua/transaction_layer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zadi::sip {
+
+struct Identity {
+    std::string aor;    // "sip:201@pbx.example.com"
+    std::string domain; // host part of the address of record
+    std::string displayName;
+    std::string authUser;
+    std::string password;
+    std::string userAgent;    // User-Agent header; none when empty
+    std::string viaTransport; // "WS" or "WSS"
+    std::string viaHost;      // "<random>.invalid"
+    std::string contactUri;   // "sip:<random>@<random>.invalid;transport=ws"
+    std::string instanceId;   // "urn:uuid:...", the same for every run of one account
+};
+
+// The parts of a request that differ between requests.
+struct RequestSpec {
+    std::string method;
+    std::string requestUri;
+    std::string to; // name-addr, with the remote tag inside a dialog
+    std::string fromTag;
+    std::string callId;
+    std::uint32_t cseq = 1;
+    std::vector<std::string> routes; // Route values, in order
+    std::string contact;             // Contact value; the line's own when empty
+};
+
+class Endpoint {
+public:
+    Endpoint(Identity identity, platform::Clock& clock, RandomSource random,
+             TransactionLayer& transactions);
+
+    const Identity& identity() const { return identity_; }
+    platform::Clock& clock() { return clock_; }
+    TransactionLayer& transactions() { return transactions_; }
+
+    std::string newBranch() const;
+    std::string newTag() const;
+    std::string newCallId() const;
+    // The line's Contact value: its WebSocket URI and the instance id.
+    std::string contactHeader() const;
+    // The From value with the line's display name and `tag`.
+    std::string fromHeader(const std::string& tag) const;
+
+    Message makeRequest(const RequestSpec& spec) const;
+    // The same request sent again: a new branch and CSeq `cseq`.
+    Message resend(const Message& request, std::uint32_t cseq) const;
+
+private:
+    Identity identity_;
+    platform::Clock& clock_;
+    RandomSource random_;
+    TransactionLayer& transactions_;
+};
+
+// "401 Unauthorized", for causes and log lines.
+std::string statusText(const Message& response);
+
+} // namespace zadi::sip

@@ -1,0 +1,396 @@
+#include "sip/ua/user_agent.h"
+
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "sip/message/message.h"
+#include "sip/transport/websocket_transport.h"
+#include "sip/ua/endpoint.h"
+#include "sip/ua/reconnect_backoff.h"
+#include "sip/ua/registration.h"
+#include "sip/ua/subscription.h"
+#include "sip/ua/transaction_layer.h"
+
+#include <QUuid>
+
+#include <map>
+
+namespace zadi::sip {
+namespace {
+
+const QUuid kInstanceNamespace = QUuid::fromString(u"{8c6f0a4e-5d1b-4e7a-9a57-2f1f3c6d9b10}");
+constexpr platform::Duration kCloseGrace = std::chrono::seconds(2);
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+void log(const std::string& line) {
+    platform::debugLog(QString::fromStdString("SIP: " + line));
+}
+
+} // namespace
+
+std::optional<std::string> targetUri(const QString& target, const QString& domain) {
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    std::string candidate;
+    const QString lower = trimmed.toLower();
+    if (lower.startsWith(QLatin1String("sip:")) || lower.startsWith(QLatin1String("sips:")))
+        candidate = text(trimmed);
+    else if (trimmed.contains(QLatin1Char(':')))
+        return std::nullopt; // another scheme (tel:, http:) is no SIP target
+    else if (trimmed.contains(QLatin1Char('@')))
+        candidate = "sip:" + text(trimmed);
+    else
+        candidate = "sip:" + text(trimmed) + "@" + text(domain);
+    // Whatever reaches a header must be one plain URI: no blanks, brackets or line breaks.
+    if (candidate.find_first_of(" \t\r\n<>\",") != std::string::npos)
+        return std::nullopt;
+    auto uri = parseUri(candidate);
+    if (!uri || !uri->isSip() || uri->host.empty() || !uri->headers.empty())
+        return std::nullopt;
+    return uri->toString();
+}
+
+struct UserAgent::Private {
+    Private(platform::Clock& c, RandomSource r, TransportFactory t)
+        : clock(c)
+        , random(std::move(r))
+        , transports(std::move(t))
+        , backoff(random) {}
+
+    platform::Clock& clock;
+    RandomSource random;
+    TransportFactory transports;
+    UserAgentSettings settings;
+    ReconnectBackoff backoff;
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<TransactionLayer> transactions;
+    std::unique_ptr<Endpoint> endpoint;
+    std::unique_ptr<Registration> registration;
+    std::map<SubscriptionId, std::unique_ptr<Subscription>> subscriptions;
+    std::map<std::string, RequestHandler> handlers;
+    SubscriptionId nextSubscription = 1;
+    bool started = false;
+    bool stopping = false;
+    bool wantRegistered = false;
+    platform::TimerHandle reconnect;
+    platform::TimerHandle closeDeadline;
+};
+
+UserAgent::UserAgent(platform::Clock& clock, RandomSource random, TransportFactory transports,
+                     QObject* parent)
+    : QObject(parent)
+    , d_(std::make_unique<Private>(clock, std::move(random), std::move(transports))) {
+    if (!d_->transports) {
+        d_->transports = [&clock](const UserAgentSettings& s) -> std::unique_ptr<Transport> {
+            WebSocketSettings ws;
+            ws.url = s.wsUrl;
+            ws.httpUserAgent = s.httpUserAgent;
+            ws.acceptInvalidCertificates = s.acceptInvalidCertificates;
+            return std::make_unique<WebSocketTransport>(ws, clock);
+        };
+    }
+}
+
+UserAgent::~UserAgent() {
+    d_->subscriptions.clear();
+    d_->registration.reset();
+    if (d_->transport)
+        d_->transport->setEvents({});
+}
+
+std::optional<QString> UserAgent::start(const UserAgentSettings& settings) {
+    if (d_->started)
+        return QStringLiteral("user agent already started");
+    const QString scheme = settings.wsUrl.scheme().toLower();
+    if (!settings.wsUrl.isValid() || settings.wsUrl.host().isEmpty() ||
+        (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
+        return QStringLiteral("invalid WebSocket URL: ") + settings.wsUrl.toString();
+    auto aor = parseUri(text(settings.sipUri.trimmed()));
+    if (!aor || !aor->isSip() || aor->user.empty() || aor->host.empty())
+        return QStringLiteral("invalid SIP address: ") + settings.sipUri;
+    if (settings.authUser.trimmed().isEmpty())
+        return QStringLiteral("missing authorization user");
+    for (const QString& field : {settings.displayName, settings.userAgent, settings.authUser})
+        if (field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
+            return QStringLiteral("line break in a header value");
+
+    d_->settings = settings;
+    d_->started = true;
+    platform::DebugLog::registerSecret(settings.password);
+
+    Identity identity;
+    identity.aor = aor->toString();
+    identity.domain = aor->host;
+    identity.displayName = text(settings.displayName);
+    identity.authUser = text(settings.authUser.trimmed());
+    identity.password = text(settings.password);
+    identity.userAgent = text(settings.userAgent);
+    identity.viaTransport = scheme == QLatin1String("wss") ? "WSS" : "WS";
+    identity.viaHost = randomToken(d_->random, 12).toStdString() + ".invalid";
+    identity.contactUri = "sip:" + randomToken(d_->random, 8).toStdString() + "@" +
+                          randomToken(d_->random, 12).toStdString() + ".invalid;transport=ws";
+    QString instance = settings.instanceId;
+    if (instance.isEmpty())
+        instance = QStringLiteral("urn:uuid:") +
+                   QUuid::createUuidV5(kInstanceNamespace, QString::fromStdString(identity.aor))
+                       .toString(QUuid::WithoutBraces);
+    identity.instanceId = text(instance);
+
+    d_->transactions = std::make_unique<TransactionLayer>(
+        d_->clock, [this](const std::string& wire) { return sendWire(wire); });
+    d_->endpoint =
+        std::make_unique<Endpoint>(std::move(identity), d_->clock, d_->random, *d_->transactions);
+    d_->registration = std::make_unique<Registration>(
+        *d_->endpoint, settings.registerExpires,
+        [this](RegistrationState state, const std::string& cause) {
+            emit registrationStateChanged(state, QString::fromStdString(cause));
+        });
+    d_->wantRegistered = settings.registerAtStart;
+
+    d_->transport = d_->transports(d_->settings);
+    d_->transport->setEvents(
+        {[this](TransportState state, const QString& reason) { onTransportState(state, reason); },
+         [this](const QByteArray& bytes) { onMessage(bytes); }});
+    d_->transport->open();
+    return std::nullopt;
+}
+
+bool UserAgent::registerNow() {
+    if (!d_->started || d_->stopping)
+        return false;
+    d_->wantRegistered = true;
+    if (d_->transport->state() == TransportState::Connected) {
+        d_->registration->registerNow();
+    } else if (d_->transport->state() != TransportState::Connecting) {
+        d_->reconnect.cancel();
+        d_->transport->open();
+    }
+    return true;
+}
+
+void UserAgent::unregister() {
+    if (!d_->started)
+        return;
+    d_->wantRegistered = false;
+    d_->registration->unregister([this] {
+        if (d_->stopping)
+            closeNow();
+    });
+}
+
+void UserAgent::stop() {
+    if (!d_->started || d_->stopping)
+        return;
+    d_->stopping = true;
+    d_->wantRegistered = false;
+    d_->reconnect.cancel();
+    if (d_->registration->inProgress() && d_->transport->state() == TransportState::Connected) {
+        // Let a removal of bindings already on the wire be answered first.
+        d_->closeDeadline = d_->clock.singleShot(kCloseGrace, [this] { closeNow(); });
+        return;
+    }
+    closeNow();
+}
+
+void UserAgent::closeNow() {
+    d_->closeDeadline.cancel();
+    d_->reconnect.cancel();
+    const auto state = d_->transport->state();
+    if (state == TransportState::Connecting || state == TransportState::Connected)
+        d_->transport->close();
+}
+
+SubscriptionId UserAgent::subscribe(const QString& target, const QString& event) {
+    if (!d_->started || d_->stopping || d_->transport->state() != TransportState::Connected) {
+        log("SUBSCRIBE refused: not connected");
+        return 0;
+    }
+    auto uri = targetUri(target, QString::fromStdString(d_->endpoint->identity().domain));
+    auto package = parseEvent(text(event.trimmed()));
+    if (!uri || !package || package->package.empty()) {
+        log("SUBSCRIBE refused: unusable target or event package");
+        return 0;
+    }
+    const SubscriptionId id = d_->nextSubscription++;
+    Subscription::Events events;
+    events.notified = [this, id,
+                       event = QString::fromStdString(package->package)](const Message& notify) {
+        const QString type =
+            QString::fromUtf8(notify.header("Content-Type").value_or("").data(),
+                              static_cast<int>(notify.header("Content-Type").value_or("").size()));
+        const auto body = notify.body();
+        emit notifyReceived(id, event, QByteArray(body.data(), static_cast<qsizetype>(body.size())),
+                            type);
+    };
+    events.terminated = [this, id](const std::string& reason) {
+        emit subscriptionTerminated(id, QString::fromStdString(reason));
+    };
+    auto subscription = std::make_unique<Subscription>(
+        *d_->endpoint, *uri, package->package, d_->settings.subscribeExpires, std::move(events));
+    Subscription* raw = subscription.get();
+    d_->subscriptions.emplace(id, std::move(subscription));
+    raw->start();
+    return id;
+}
+
+void UserAgent::unsubscribe(SubscriptionId id) {
+    auto it = d_->subscriptions.find(id);
+    if (it != d_->subscriptions.end())
+        it->second->unsubscribe();
+}
+
+void UserAgent::setRequestHandler(const std::string& method, RequestHandler handler) {
+    if (handler)
+        d_->handlers[method] = std::move(handler);
+    else
+        d_->handlers.erase(method);
+}
+
+const Endpoint* UserAgent::endpoint() const {
+    return d_->endpoint.get();
+}
+
+const UserAgentSettings& UserAgent::settings() const {
+    return d_->settings;
+}
+
+RegistrationState UserAgent::registrationState() const {
+    return d_->registration ? d_->registration->state() : RegistrationState::None;
+}
+
+TransportState UserAgent::transportState() const {
+    return d_->transport ? d_->transport->state() : TransportState::None;
+}
+
+bool UserAgent::sendWire(const std::string& wire) {
+    return d_->transport && d_->transport->send(QByteArray::fromStdString(wire));
+}
+
+void UserAgent::onTransportState(TransportState state, const QString& reason) {
+    switch (state) {
+    case TransportState::Connected:
+        d_->backoff.reset();
+        emit transportStateChanged(state, reason);
+        if (d_->wantRegistered && !d_->stopping)
+            d_->registration->registerNow();
+        return;
+    case TransportState::Disconnected: {
+        const std::string cause = reason.isEmpty() ? "connection lost" : text(reason);
+        log("transport disconnected: " + cause);
+        d_->transactions->failAll("Connection Lost");
+        for (auto& [id, subscription] : d_->subscriptions)
+            subscription->connectionLost(cause);
+        emit transportStateChanged(state, reason);
+        if (d_->stopping) {
+            if (d_->registration->state() == RegistrationState::Registered)
+                d_->registration->connectionLost(cause);
+            return;
+        }
+        if (d_->registration->state() == RegistrationState::Registered || d_->wantRegistered)
+            d_->registration->connectionLost(cause);
+        scheduleReconnect();
+        return;
+    }
+    case TransportState::Connecting:
+    case TransportState::None:
+        emit transportStateChanged(state, reason);
+        return;
+    }
+}
+
+void UserAgent::scheduleReconnect() {
+    const auto wait = d_->backoff.next();
+    d_->reconnect = d_->clock.singleShot(wait, [this] {
+        if (!d_->stopping)
+            d_->transport->open();
+    });
+}
+
+void UserAgent::onMessage(const QByteArray& bytes) {
+    // Ended subscriptions go here, never from inside their own callbacks.
+    purgeEndedSubscriptions();
+    const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    auto parsed = parseMessage(raw);
+    if (!parsed) {
+        log("malformed message (" + parsed.error().reason + ")");
+        if (auto reply = badRequestFor(raw, parsed.error()))
+            sendWire(reply->serialize());
+        return;
+    }
+    const Message& message = *parsed;
+    if (message.isResponse()) {
+        if (!d_->transactions->onResponse(message))
+            log("stray response dropped: " + statusText(message) + " " +
+                std::string(message.cseq() ? message.cseq()->method : ""));
+        return;
+    }
+    if (message.method() == "ACK" || d_->transactions->absorbRetransmission(message))
+        return;
+    onRequest(message);
+}
+
+void UserAgent::onRequest(const Message& request) {
+    const std::string method(request.method());
+    if (method == "NOTIFY") {
+        for (auto& [id, subscription] : d_->subscriptions) {
+            if (subscription->matches(request)) {
+                answer(request, subscription->onNotify(request));
+                return;
+            }
+        }
+        answer(request, 481);
+        return;
+    }
+    if (auto handler = d_->handlers.find(method); handler != d_->handlers.end()) {
+        auto answered = std::make_shared<bool>(false);
+        handler->second(request, [this, request, answered](const Message& response) {
+            if (*answered)
+                return;
+            if (response.statusCode() >= 200)
+                *answered = true;
+            d_->transactions->respond(request, response);
+        });
+        return;
+    }
+    if (method == "OPTIONS" || method == "MESSAGE") {
+        answer(request, 200);
+        return;
+    }
+    auto to = request.to();
+    if (to && !to->tag().empty()) {
+        answer(request, 481);
+        return;
+    }
+    answer(request, 405);
+}
+
+void UserAgent::answer(const Message& request, int code, const std::string& reason) {
+    Message response = responseTo(request, code, reason);
+    if (auto to = request.to(); to && to->tag().empty() && code > 100) {
+        NameAddr withTag = *to;
+        withTag.params.set("tag", d_->endpoint->newTag());
+        response.setHeader("To", withTag.toString());
+    }
+    if (code == 405 || request.method() == "OPTIONS")
+        response.addHeader("Allow", allowList());
+    if (!d_->endpoint->identity().userAgent.empty())
+        response.addHeader("Server", d_->endpoint->identity().userAgent);
+    d_->transactions->respond(request, response);
+}
+
+std::string UserAgent::allowList() const {
+    std::string out = "ACK, MESSAGE, NOTIFY, OPTIONS";
+    for (const auto& [method, handler] : d_->handlers)
+        if (method != "ACK" && method != "MESSAGE" && method != "NOTIFY" && method != "OPTIONS")
+            out += ", " + method;
+    return out;
+}
+
+void UserAgent::purgeEndedSubscriptions() {
+    std::erase_if(d_->subscriptions, [](const auto& entry) { return entry.second->ended(); });
+}
+
+} // namespace zadi::sip

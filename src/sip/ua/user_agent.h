@@ -1,0 +1,98 @@
+#pragma once
+// A SIP user agent for one account over WebSocket: connects (and reconnects by itself with
+// growing random waits), keeps the account registered, subscribes to event packages and answers
+// what the server sends it. Methods it does not handle itself can be given to request handlers,
+// which is how calls plug in.
+
+#include "sip/transport/transport.h"
+#include "sip/ua/random_source.h"
+#include "sip/ua/registration_state.h"
+#include "sip/ua/user_agent_settings.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zadi::platform {
+class Clock;
+}
+
+namespace zadi::sip {
+
+class Endpoint;
+class Message;
+
+using SubscriptionId = std::uint64_t;
+using TransportFactory = std::function<std::unique_ptr<Transport>(const UserAgentSettings&)>;
+
+// Answers one received request; callable once per request.
+using Responder = std::function<void(const Message& response)>;
+using RequestHandler = std::function<void(const Message& request, const Responder& respond)>;
+
+// A target typed by a user as a SIP URI: a bare extension ("201") becomes a URI in `domain`,
+// "user@host" gets the sip: scheme, a sip:/sips: URI stays as it is. nullopt for anything that
+// is not a usable SIP URI.
+std::optional<std::string> targetUri(const QString& target, const QString& domain);
+
+class UserAgent : public QObject {
+    Q_OBJECT
+public:
+    // `transports` makes the connection; the default one speaks WebSocket.
+    explicit UserAgent(platform::Clock& clock, RandomSource random = systemRandom(),
+                       TransportFactory transports = {}, QObject* parent = nullptr);
+    ~UserAgent() override;
+
+    // Starts with `settings`: connects and, when asked to, registers. Returns why the settings
+    // cannot be used, or nothing when the user agent started. A user agent starts once.
+    std::optional<QString> start(const UserAgentSettings& settings);
+    // Registers now (a refresh when registered); connects first when the connection is down.
+    // False when the user agent was never started or has stopped.
+    bool registerNow();
+    // Removes the account's bindings when registered, and stops registering.
+    void unregister();
+    // Closes the connection for good, once a removal of bindings under way has been answered
+    // (or after two seconds). Nothing is reported afterwards but the transport's last state.
+    void stop();
+
+    // Subscribes to `event` of `target` (see targetUri). 0 when the target or the package is not
+    // usable or the user agent is not connected.
+    SubscriptionId subscribe(const QString& target, const QString& event);
+    void unsubscribe(SubscriptionId id);
+
+    // Requests of `method` go to `handler` (calls, transfers); without a handler they are answered
+    // 405 with the Allow list.
+    void setRequestHandler(const std::string& method, RequestHandler handler);
+    // The line's identity and request factory, for handlers that send requests of their own.
+    const Endpoint* endpoint() const;
+
+    RegistrationState registrationState() const;
+    TransportState transportState() const;
+    const UserAgentSettings& settings() const;
+
+signals:
+    void registrationStateChanged(zadi::sip::RegistrationState state, const QString& cause);
+    void transportStateChanged(zadi::sip::TransportState state, const QString& reason);
+    // Every NOTIFY of a subscription, with its body as received (possibly empty).
+    void notifyReceived(zadi::sip::SubscriptionId id, const QString& event, const QByteArray& body,
+                        const QString& contentType);
+    void subscriptionTerminated(zadi::sip::SubscriptionId id, const QString& reason);
+
+private:
+    struct Private;
+    void onTransportState(TransportState state, const QString& reason);
+    void onMessage(const QByteArray& bytes);
+    void onRequest(const Message& request);
+    void answer(const Message& request, int code, const std::string& reason = {});
+    bool sendWire(const std::string& wire);
+    void scheduleReconnect();
+    void closeNow();
+    std::string allowList() const;
+    void purgeEndedSubscriptions();
+
+    std::unique_ptr<Private> d_;
+};
+
+} // namespace zadi::sip

@@ -1,0 +1,29 @@
+#pragma once
+// Everything a user agent for one account is started with.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+
+namespace zadi::sip {
+
+struct UserAgentSettings {
+    QUrl wsUrl;                             // ws:// or wss:// address of the SIP server
+    QByteArray httpUserAgent;               // User-Agent of the WebSocket upgrade request
+    bool acceptInvalidCertificates = false; // self-signed servers; off by default
+    QString sipUri;                         // address of record, "sip:user@domain"
+    QString authUser;                       // digest user name
+    QString password;                       // digest password; never logged
+    QString displayName;                    // shown to peers; none when empty
+    QString userAgent;                      // SIP User-Agent header
+    bool registerAtStart = true;
+    std::uint32_t registerExpires = 600;  // seconds asked for in REGISTER
+    std::uint32_t subscribeExpires = 900; // seconds asked for in SUBSCRIBE
+    // The +sip.instance URN of this account ("urn:uuid:..."); derived from sipUri when empty,
+    // so that it stays the same from one run to the next.
+    QString instanceId;
+};
+
+} // namespace zadi::sip

@@ -1,0 +1,101 @@
+#include "cli_options.h"
+
+#include <QFile>
+
+namespace zadi::cli {
+namespace {
+
+std::optional<QString> readPasswordFile(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the password file: ") + file.errorString();
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+QString cliUsage() {
+    return QStringLiteral(
+        "usage: zadi-cli register [account options]\n"
+        "       zadi-cli subscribe EXT --event presence|dialog [account options]\n"
+        "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"
+        "                 [--display-name NAME] [--insecure-tls] [--password-file FILE]\n"
+        "the password comes from --password-file or the ZADI_PASSWORD variable");
+}
+
+std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
+                                                   const QString& environmentPassword) {
+    CliOptions options;
+    if (arguments.isEmpty())
+        return CliError{QStringLiteral("missing command")};
+    const QString command = arguments.front();
+    int i = 1;
+    if (command == QLatin1String("register")) {
+        options.command = CliOptions::Command::Register;
+    } else if (command == QLatin1String("subscribe")) {
+        options.command = CliOptions::Command::Subscribe;
+        if (arguments.size() < 2 || arguments[1].startsWith(QLatin1String("--")))
+            return CliError{QStringLiteral("subscribe needs an extension")};
+        options.target = arguments[1];
+        i = 2;
+    } else {
+        return CliError{QStringLiteral("unknown command: ") + command};
+    }
+
+    QString passwordFile;
+    for (; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        if (name == QLatin1String("--insecure-tls")) {
+            options.insecureTls = true;
+            continue;
+        }
+        if (name == QLatin1String("--password") || name.startsWith(QLatin1String("--password=")))
+            return CliError{QStringLiteral(
+                "the password is never taken from the command line: use --password-file or "
+                "ZADI_PASSWORD")};
+        QString* field = nullptr;
+        if (name == QLatin1String("--ws-url"))
+            field = &options.wsUrl;
+        else if (name == QLatin1String("--domain"))
+            field = &options.domain;
+        else if (name == QLatin1String("--user"))
+            field = &options.user;
+        else if (name == QLatin1String("--display-name"))
+            field = &options.displayName;
+        else if (name == QLatin1String("--password-file"))
+            field = &passwordFile;
+        else if (name == QLatin1String("--event") &&
+                 options.command == CliOptions::Command::Subscribe)
+            field = &options.event;
+        else
+            return CliError{QStringLiteral("unknown option: ") + name};
+        if (i + 1 >= arguments.size())
+            return CliError{name + QStringLiteral(" needs a value")};
+        *field = arguments[++i];
+    }
+
+    if (options.wsUrl.isEmpty() || options.domain.isEmpty() || options.user.isEmpty())
+        return CliError{QStringLiteral("--ws-url, --domain and --user are required")};
+    if (options.command == CliOptions::Command::Subscribe &&
+        options.event != QLatin1String("presence") && options.event != QLatin1String("dialog"))
+        return CliError{QStringLiteral("--event must be presence or dialog")};
+    if (!passwordFile.isEmpty()) {
+        QString error;
+        auto password = readPasswordFile(passwordFile, error);
+        if (!password)
+            return CliError{error};
+        options.password = *password;
+    } else if (!environmentPassword.isNull()) {
+        options.password = environmentPassword;
+    } else {
+        return CliError{QStringLiteral("no password: use --password-file or ZADI_PASSWORD")};
+    }
+    return options;
+}
+
+} // namespace zadi::cli
