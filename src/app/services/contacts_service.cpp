@@ -1,0 +1,75 @@
+#include "contacts_service.h"
+
+#include "app/models/decode_error.h"
+#include "platform/debug_log.h"
+
+#include <algorithm>
+
+namespace zadi::app {
+
+ContactsService::ContactsService(platform::Preferences& preferences, QObject* parent)
+    : QObject(parent)
+    , preferences_(preferences) {}
+
+QCoro::Task<void> ContactsService::load() {
+    if (loaded_)
+        co_return;
+    readStored();
+    emit changed();
+}
+
+void ContactsService::readStored() {
+    loaded_ = true;
+    if (!preferences_.contains(contacts_keys::contacts))
+        return;
+    list_.clear();
+    try {
+        const std::optional<QString> text = preferences_.getString(contacts_keys::contacts);
+        if (!text)
+            throw DecodeError(QStringLiteral("the stored value is not a text"));
+        list_ = Contact::decodeList(*text);
+    } catch (const DecodeError& error) {
+        platform::debugLog(QStringLiteral("contatos: carregar falhou: ") + error.message());
+    }
+}
+
+QList<Contact> ContactsService::contacts() const {
+    QList<Contact> shown = list_;
+    std::stable_sort(shown.begin(), shown.end(), [](const Contact& a, const Contact& b) {
+        if (a.favorite != b.favorite)
+            return a.favorite;
+        return a.name.toLower() < b.name.toLower();
+    });
+    return shown;
+}
+
+QCoro::Task<void> ContactsService::save(Contact contact) {
+    if (!loaded_)
+        co_await load();
+    const auto found = std::find_if(list_.begin(), list_.end(),
+                                    [&](const Contact& c) { return c.id == contact.id; });
+    if (found == list_.end())
+        list_.push_back(std::move(contact));
+    else
+        *found = std::move(contact);
+    persistAndNotify();
+}
+
+QCoro::Task<void> ContactsService::remove(QString id) {
+    if (!loaded_)
+        co_await load();
+    list_.removeIf([&](const Contact& c) { return c.id == id; });
+    persistAndNotify();
+}
+
+QCoro::Task<void> ContactsService::toggleFavorite(Contact contact) {
+    const bool favorite = !contact.favorite;
+    co_await save(contact.copyWith(favorite));
+}
+
+void ContactsService::persistAndNotify() {
+    preferences_.setString(contacts_keys::contacts, Contact::encodeList(list_));
+    emit changed();
+}
+
+} // namespace zadi::app
