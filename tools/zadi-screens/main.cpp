@@ -36,6 +36,7 @@ const Scene kScenes[] = {
     {"shell-account", "MainShell { selectedIndex: 4 }"},
     {"shell-without-panel", "MainShell { selectedIndex: 4; remoteSettings: ({ blf_enabled: false }) }"},
     {"shell-in-call", "MainShell { callActive: true }"},
+    {"theme-controls", "ThemeGallery {}"},
     {"brand-logo", "Item { BrandLogo { anchors.centerIn: parent } }"},
     {"brand-logo-drawn", "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},
 };

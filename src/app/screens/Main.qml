@@ -26,6 +26,15 @@ ApplicationWindow {
     Material.background: Theme.colors.surface
     Material.foreground: Theme.colors.onSurface
 
+    // Shows a short message at the bottom of the window.
+    function showMessage(text) {
+        snackbar.show(text);
+    }
+
+    Snackbar {
+        id: snackbar
+    }
+
     RootView {
         id: rootView
         anchors.fill: parent

@@ -7,14 +7,7 @@ Page {
     id: page
 
     background: Rectangle { color: Theme.colors.surface }
-    header: ToolBar {
-        background: Item {}
-        Label {
-            anchors.centerIn: parent
-            text: page.title
-            font.pixelSize: Theme.titleSize
-            font.weight: Theme.titleWeight
-            color: Theme.colors.onSurface
-        }
+    header: TitleBar {
+        title: page.title
     }
 }

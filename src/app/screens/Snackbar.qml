@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Zadi.Ui
+
+// A short message at the bottom of the window for four seconds. A leading "Exception: " in the
+// error text is not shown.
+Popup {
+    id: snackbar
+
+    property string message: ""
+
+    function show(text) {
+        message = String(text).replace(/^Exception: /, "");
+        open();
+        hideTimer.restart();
+    }
+
+    x: 16
+    y: parent ? parent.height - height - 16 : 0
+    width: parent ? parent.width - 32 : 300
+    padding: 14
+    closePolicy: Popup.NoAutoClose
+    background: Rectangle {
+        radius: 8
+        color: Theme.colors.inverseSurface
+    }
+    contentItem: Text {
+        text: snackbar.message
+        wrapMode: Text.WordWrap
+        font.pixelSize: 14
+        color: Theme.colors.inverseOnSurface
+    }
+    Timer {
+        id: hideTimer
+        interval: Theme.snackbarMs
+        onTriggered: snackbar.close()
+    }
+}
