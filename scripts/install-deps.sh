@@ -20,11 +20,9 @@ run_pkgs=(
 
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libosip2-dev
   dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
   python3 openssl
-  kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
-  kamailio-sqlite-modules sip-tester sqlite3 iproute2
 )
 
 wanted=("${run_pkgs[@]}")

@@ -14,6 +14,11 @@ namespace detail {
 struct MessageStorage {
     std::string raw;
     std::forward_list<std::string> texts;
+    // Read while checking a received message, handed out while its headers are unchanged.
+    std::optional<CSeq> cseq;
+    std::optional<NameAddr> from;
+    std::optional<NameAddr> to;
+    std::optional<Via> topVia;
 };
 } // namespace detail
 
@@ -130,15 +135,25 @@ Error headerError(std::string_view name, const Error& error) {
 }
 
 // Checks the headers a message must carry and the ones the library reads.
-std::optional<Error> validate(const Message& m) {
+std::optional<Error> validate(const Message& m, MessageStorage& values) {
     int from = 0, to = 0, callId = 0, cseq = 0, via = 0, contentLength = 0;
     for (const HeaderField& field : m.headerFields()) {
         switch (classify(field.name)) {
         case Known::Via: {
+            // Most Via lines hold one value: skip the list for them.
+            if (field.value.find(',') == std::string_view::npos) {
+                auto single = parseVia(field.value);
+                if (!single)
+                    return headerError("Via", single.error());
+                if (via++ == 0)
+                    values.topVia = std::move(*single);
+                break;
+            }
             auto vias = parseViaList(field.value);
             if (!vias)
                 return headerError("Via", vias.error());
-            ++via;
+            if (via++ == 0)
+                values.topVia = std::move(vias->front());
             break;
         }
         case Known::From:
@@ -148,6 +163,7 @@ std::optional<Error> validate(const Message& m) {
             auto addr = parseNameAddr(field.value);
             if (!addr)
                 return headerError(isFrom ? "From" : "To", addr.error());
+            (isFrom ? values.from : values.to) = std::move(*addr);
             break;
         }
         case Known::CallId:
@@ -162,6 +178,7 @@ std::optional<Error> validate(const Message& m) {
                 return headerError("CSeq", value.error());
             if (m.isRequest() && value->method != m.method())
                 return makeError("CSeq method differs from the request method");
+            values.cseq = std::move(*value);
             break;
         }
         case Known::ContentLength:
@@ -295,10 +312,12 @@ std::vector<std::string_view> Message::headerValues(std::string_view name) const
 }
 
 void Message::addHeader(std::string_view name, std::string_view value) {
+    parsedValuesCurrent_ = false;
     headers_.push_back(HeaderField{keep(name), keep(value)});
 }
 
 void Message::prependHeader(std::string_view name, std::string_view value) {
+    parsedValuesCurrent_ = false;
     auto it = findField(name);
     if (it == headers_.end())
         it = headers_.begin();
@@ -306,6 +325,7 @@ void Message::prependHeader(std::string_view name, std::string_view value) {
 }
 
 void Message::setHeader(std::string_view name, std::string_view value) {
+    parsedValuesCurrent_ = false;
     auto it = findField(name);
     if (it == headers_.end()) {
         addHeader(name, value);
@@ -322,6 +342,7 @@ void Message::setHeader(std::string_view name, std::string_view value) {
 }
 
 std::size_t Message::removeHeader(std::string_view name) {
+    parsedValuesCurrent_ = false;
     return std::erase_if(headers_,
                          [&](const HeaderField& f) { return headerNameEquals(f.name, name); });
 }
@@ -339,6 +360,8 @@ std::string_view Message::callId() const {
 }
 
 Expected<CSeq> Message::cseq() const {
+    if (parsedValuesCurrent_ && storage_->cseq)
+        return *storage_->cseq;
     const auto value = header("CSeq");
     if (!value)
         return makeError("missing CSeq header");
@@ -346,6 +369,8 @@ Expected<CSeq> Message::cseq() const {
 }
 
 Expected<NameAddr> Message::from() const {
+    if (parsedValuesCurrent_ && storage_->from)
+        return *storage_->from;
     const auto value = header("From");
     if (!value)
         return makeError("missing From header");
@@ -353,6 +378,8 @@ Expected<NameAddr> Message::from() const {
 }
 
 Expected<NameAddr> Message::to() const {
+    if (parsedValuesCurrent_ && storage_->to)
+        return *storage_->to;
     const auto value = header("To");
     if (!value)
         return makeError("missing To header");
@@ -374,6 +401,8 @@ Expected<std::vector<Via>> Message::vias() const {
 }
 
 Expected<Via> Message::topVia() const {
+    if (parsedValuesCurrent_ && storage_->topVia)
+        return *storage_->topVia;
     const auto value = header("Via");
     if (!value)
         return makeError("missing Via header");
@@ -450,8 +479,9 @@ Expected<Message> parseMessage(std::string_view bytes) {
         if (headerNameEquals(raw.name, "Content-Length"))
             contentLength = value;
     }
-    if (auto error = validate(m))
+    if (auto error = validate(m, *m.storage_))
         return *error;
+    m.parsedValuesCurrent_ = true;
     m.body_ = lexed.rest;
     if (contentLength) {
         const auto length = parseNumber(*contentLength, 0xFFFFFFFF);

@@ -120,6 +120,8 @@ private:
     std::string_view reason_;
     std::vector<HeaderField> headers_;
     std::string_view body_;
+    // The typed values read while parsing (kept in storage_) still match the headers.
+    bool parsedValuesCurrent_ = false;
 };
 
 // Parses one complete message. Refuses, with a reason: a malformed start line or header line,

@@ -93,6 +93,13 @@ TEST(Message, EditingHeadersKeepsOrderAndSurvivesCopies) {
     EXPECT_EQ(copy.headers("Via"),
               (std::vector<std::string_view>{"SIP/2.0/WSS only.example.com;branch=z9hG4bKx"}));
     EXPECT_EQ(copy.headerFields().front().value, "SIP/2.0/WSS only.example.com;branch=z9hG4bKx");
+    EXPECT_EQ(copy.topVia()->host, "only.example.com");
+    copy.setHeader("f", "<sip:carol@example.com>;tag=c");
+    copy.prependHeader("CSeq", "7 REGISTER");
+    EXPECT_EQ(copy.from()->uri.user, "carol");
+    EXPECT_EQ(copy.cseq()->number, 7u);
+    EXPECT_EQ(parsed->from()->uri.user, "alice");
+    EXPECT_EQ(parsed->cseq()->number, 1u);
     EXPECT_EQ(copy.removeHeader("Allow"), 2u);
     EXPECT_FALSE(copy.hasHeader("Allow"));
     // The original is untouched and its views are still valid after the copy is gone.
