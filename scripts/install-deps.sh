@@ -23,6 +23,8 @@ test_pkgs=(
   clang libclang-rt-14-dev libosip2-dev
   dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
   python3 openssl
+  kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
+  kamailio-sqlite-modules sip-tester sqlite3 iproute2
 )
 
 wanted=("${run_pkgs[@]}")
