@@ -32,6 +32,7 @@ public:
     // Replaces the contact with the same id in place, or appends it; then stores the whole book
     // and notifies. A store failure (PreferencesError) reaches the caller; the change stays in
     // memory and nobody is notified.
+    // Before the first load it loads, so a change never overwrites contacts not read yet.
     QCoro::Task<void> save(Contact contact);
     // Deletes every contact with this id (none is no error), stores and notifies as save does.
     QCoro::Task<void> remove(QString id);
