@@ -6,7 +6,8 @@ QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key) {
     const auto it = secrets.find(key);
     if (it == secrets.end())
         co_return std::nullopt;
-    co_return it->second;
+    // A copy: QCoro moves from an lvalue given to co_return, which would empty the map entry.
+    co_return std::optional<QString>(it->second);
 }
 
 QCoro::Task<bool> MemoryCredentialStore::write(QString key, QString secret) {

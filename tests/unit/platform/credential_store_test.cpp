@@ -1,6 +1,7 @@
 #include "platform/debug_log.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/memory_credential_store.h"
+#include "qt_printers.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -90,6 +91,7 @@ TEST_F(KeychainTest, WithoutSecretServiceSecretsLiveInMemoryOnly) {
         EXPECT_TRUE(store.inMemoryOnly());
         EXPECT_TRUE(waitFor(store.write(QStringLiteral("acme_0_201"), secret)));
         EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), secret);
+        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), secret) << "read again";
         EXPECT_TRUE(waitFor(store.remove(QStringLiteral("acme_0_201"))));
         EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), std::nullopt);
         EXPECT_TRUE(waitFor(store.write(QStringLiteral("acme_0_202"), secret)));
@@ -134,6 +136,7 @@ TEST(MemoryCredentialStoreTest, RefusedWritesKeepTheOldSecret) {
     EXPECT_FALSE(waitFor(store.write(QStringLiteral("k"), QStringLiteral("new"))));
     EXPECT_FALSE(waitFor(store.remove(QStringLiteral("k"))));
     EXPECT_EQ(waitFor(store.read(QStringLiteral("k"))), QStringLiteral("old"));
+    EXPECT_EQ(waitFor(store.read(QStringLiteral("k"))), QStringLiteral("old")) << "read again";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/memory_preferences.h"
 #include "platform/settings_preferences.h"
+#include "qt_printers.h"
 
 #include <QDir>
 #include <QFile>
