@@ -28,6 +28,8 @@ fi
 
 DIR="$3"
 RIG="$HERE/rig"
+# Same sanitizer settings as the unit tests (Qt keeps some objects until exit).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 KAMCMD=(kamcmd -s "unix:$DIR/run/kamailio_ctl")
 WSS=wss://127.0.0.1:8443
 fail() { echo "FAIL [$CASE]: $*" >&2; for f in "$DIR"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done; exit 1; }
@@ -81,6 +83,9 @@ FAILED='"event":"registration","state":"registration failed"'
 
 case_register_and_unregister() {
   start_rig
+  "$CLI" register --ws-url "$WSS" --domain pbx.test --user 201 --password secret201 > "$DIR/refused.out" 2>/dev/null
+  [[ $? == 2 ]] && grep -q 'never taken from the command line' "$DIR/refused.out" \
+    || fail "a password on the command line was not refused"
   # shellcheck disable=SC2046
   cli ua register $(account 201) --display-name "Ana" --insecure-tls
   wait_for ua "$REGISTERED" 10

@@ -45,18 +45,18 @@ std::string Endpoint::fromHeader(const std::string& tag) const {
     return out + "<" + identity_.aor + ">;tag=" + tag;
 }
 
-Message Endpoint::makeRequest(const RequestSpec& spec) const {
-    Message request = Message::request(spec.method, spec.requestUri);
+Message Endpoint::makeRequest(const RequestParts& parts) const {
+    Message request = Message::request(parts.method, parts.requestUri);
     request.addHeader("Via", "SIP/2.0/" + identity_.viaTransport + " " + identity_.viaHost +
                                  ";branch=" + newBranch() + ";rport");
     request.addHeader("Max-Forwards", "70");
-    for (const auto& route : spec.routes)
+    for (const auto& route : parts.routes)
         request.addHeader("Route", route);
-    request.addHeader("To", spec.to);
-    request.addHeader("From", fromHeader(spec.fromTag));
-    request.addHeader("Call-ID", spec.callId);
-    request.addHeader("CSeq", std::to_string(spec.cseq) + " " + spec.method);
-    request.addHeader("Contact", spec.contact.empty() ? contactHeader() : spec.contact);
+    request.addHeader("To", parts.to);
+    request.addHeader("From", fromHeader(parts.fromTag));
+    request.addHeader("Call-ID", parts.callId);
+    request.addHeader("CSeq", std::to_string(parts.cseq) + " " + parts.method);
+    request.addHeader("Contact", parts.contact.empty() ? contactHeader() : parts.contact);
     if (!identity_.userAgent.empty())
         request.addHeader("User-Agent", identity_.userAgent);
     return request;

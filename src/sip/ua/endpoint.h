@@ -28,7 +28,7 @@ struct Identity {
 };
 
 // The parts of a request that differ between requests.
-struct RequestSpec {
+struct RequestParts {
     std::string method;
     std::string requestUri;
     std::string to; // name-addr, with the remote tag inside a dialog
@@ -56,7 +56,7 @@ public:
     // The From value with the line's display name and `tag`.
     std::string fromHeader(const std::string& tag) const;
 
-    Message makeRequest(const RequestSpec& spec) const;
+    Message makeRequest(const RequestParts& parts) const;
     // The same request sent again: a new branch and CSeq `cseq`.
     Message resend(const Message& request, std::uint32_t cseq) const;
 

@@ -33,15 +33,15 @@ Registration::~Registration() {
 }
 
 Message Registration::makeRegister(bool removeAll) {
-    RequestSpec spec;
-    spec.method = "REGISTER";
-    spec.requestUri = "sip:" + endpoint_.identity().domain;
-    spec.to = "<" + endpoint_.identity().aor + ">";
-    spec.fromTag = fromTag_;
-    spec.callId = callId_;
-    spec.cseq = ++cseq_;
-    spec.contact = removeAll ? "*" : "";
-    Message request = endpoint_.makeRequest(spec);
+    RequestParts parts;
+    parts.method = "REGISTER";
+    parts.requestUri = "sip:" + endpoint_.identity().domain;
+    parts.to = "<" + endpoint_.identity().aor + ">";
+    parts.fromTag = fromTag_;
+    parts.callId = callId_;
+    parts.cseq = ++cseq_;
+    parts.contact = removeAll ? "*" : "";
+    Message request = endpoint_.makeRequest(parts);
     request.addHeader("Expires", removeAll ? "0" : std::to_string(expires_));
     return request;
 }

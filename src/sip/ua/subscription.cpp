@@ -46,17 +46,17 @@ void Subscription::connectionLost(const std::string& reason) {
 }
 
 Message Subscription::makeSubscribe(std::uint32_t expires) {
-    RequestSpec spec;
-    spec.method = "SUBSCRIBE";
+    RequestParts parts;
+    parts.method = "SUBSCRIBE";
     const bool inDialog = !remoteTag_.empty();
-    spec.requestUri = inDialog && !remoteTarget_.empty() ? remoteTarget_ : target_;
-    spec.to = "<" + target_ + ">" + (inDialog ? ";tag=" + remoteTag_ : "");
-    spec.fromTag = fromTag_;
-    spec.callId = callId_;
-    spec.cseq = ++cseq_;
+    parts.requestUri = inDialog && !remoteTarget_.empty() ? remoteTarget_ : target_;
+    parts.to = "<" + target_ + ">" + (inDialog ? ";tag=" + remoteTag_ : "");
+    parts.fromTag = fromTag_;
+    parts.callId = callId_;
+    parts.cseq = ++cseq_;
     if (inDialog)
-        spec.routes = routes_;
-    Message request = endpoint_.makeRequest(spec);
+        parts.routes = routes_;
+    Message request = endpoint_.makeRequest(parts);
     request.addHeader("Event", event_);
     request.addHeader("Expires", std::to_string(expires));
     return request;
