@@ -158,14 +158,20 @@ publish() { # EXT NOTE
 
 case_presence_subscription() {
   start_rig
+  # a short expiry, so that the renewal at half the granted time happens within the test
   # shellcheck disable=SC2046
-  cli watch subscribe 206 --event presence $(account 201) --insecure-tls
+  cli watch subscribe 206 --event presence --expires 10 $(account 201) --insecure-tls
   wait_for watch '"event":"subscription","state":"sent"' 10
   wait_for watch '"event":"notify"' 10
+  local start=$SECONDS
+  while (( $(grep -c 'FIX: SUBSCRIBE 201 -> .* event=presence expires=10' "$DIR/kamailio.log") < 2 )); do
+    (( SECONDS - start < 12 )) || fail "no renewal of the subscription"
+    sleep 0.5
+  done
+  sleep 1
+  grep -q '"state":"terminated"' "$DIR/watch.out" && fail "subscription ended at its renewal"
   publish 206 "On the phone"
   wait_for watch '"event":"notify".*On the phone' 10
-  grep -q 'FIX: SUBSCRIBE 201 -> sip:206@pbx.test event=presence expires=900 accept=<null>' \
-       "$DIR/kamailio.log" || fail "SUBSCRIBE not as expected (Event, Expires 900, no Accept)"
 }
 
 case_dialog_subscription() {
@@ -185,6 +191,8 @@ case_dialog_subscription() {
        -timeout 30 127.0.0.1:5060 > "$DIR/uac.log" 2>&1 || fail "sipp call 208 -> 209 failed"
   wait_for watch '"event":"notify".*dialog-info.*confirmed' 10
   wait_for watch '"event":"notify".*dialog-info.*terminated' 10
+  grep -q 'FIX: SUBSCRIBE 201 -> sip:209@pbx.test event=dialog expires=900 accept=<null>' \
+       "$DIR/kamailio.log" || fail "SUBSCRIBE not as expected (Event, Expires 900, no Accept)"
 }
 
 fn="case_$CASE"

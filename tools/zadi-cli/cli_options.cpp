@@ -22,7 +22,8 @@ std::optional<QString> readPasswordFile(const QString& path, QString& error) {
 QString cliUsage() {
     return QStringLiteral(
         "usage: zadi-cli register [account options]\n"
-        "       zadi-cli subscribe EXT --event presence|dialog [account options]\n"
+        "       zadi-cli subscribe EXT --event presence|dialog [--expires SECONDS] [account "
+        "options]\n"
         "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"
         "                 [--display-name NAME] [--insecure-tls] [--password-file FILE]\n"
         "the password comes from --password-file or the ZADI_PASSWORD variable");
@@ -48,6 +49,7 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     }
 
     QString passwordFile;
+    QString expires;
     for (; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
         if (name == QLatin1String("--insecure-tls")) {
@@ -69,6 +71,9 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
             field = &options.displayName;
         else if (name == QLatin1String("--password-file"))
             field = &passwordFile;
+        else if (name == QLatin1String("--expires") &&
+                 options.command == CliOptions::Command::Subscribe)
+            field = &expires;
         else if (name == QLatin1String("--event") &&
                  options.command == CliOptions::Command::Subscribe)
             field = &options.event;
@@ -84,6 +89,12 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     if (options.command == CliOptions::Command::Subscribe &&
         options.event != QLatin1String("presence") && options.event != QLatin1String("dialog"))
         return CliError{QStringLiteral("--event must be presence or dialog")};
+    if (!expires.isEmpty()) {
+        bool ok = false;
+        options.expires = expires.toUInt(&ok);
+        if (!ok || options.expires == 0 || options.expires > 86400)
+            return CliError{QStringLiteral("--expires must be between 1 and 86400 seconds")};
+    }
     if (!passwordFile.isEmpty()) {
         QString error;
         auto password = readPasswordFile(passwordFile, error);

@@ -13,8 +13,9 @@ namespace zadi::cli {
 struct CliOptions {
     enum class Command { Register, Subscribe };
     Command command = Command::Register;
-    QString target; // subscribe: extension or SIP URI
-    QString event;  // subscribe: "presence" or "dialog"
+    QString target;         // subscribe: extension or SIP URI
+    QString event;          // subscribe: "presence" or "dialog"
+    unsigned expires = 900; // subscribe: seconds asked for in SUBSCRIBE
     QString wsUrl;
     QString domain;
     QString user;

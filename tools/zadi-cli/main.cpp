@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     settings.password = options.password;
     settings.displayName = options.displayName.isEmpty() ? options.user : options.displayName;
     settings.userAgent = QStringLiteral("Quorvix Zadi Qt 0.1");
+    settings.subscribeExpires = options.expires;
 
     bool quitting = false;
     auto finish = [&] {
