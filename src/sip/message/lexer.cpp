@@ -2,26 +2,6 @@
 
 namespace zadi::sip::detail {
 
-bool isTokenChar(char c) {
-    if (isAlnum(c))
-        return true;
-    switch (c) {
-    case '-':
-    case '.':
-    case '!':
-    case '%':
-    case '*':
-    case '_':
-    case '+':
-    case '`':
-    case '\'':
-    case '~':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isToken(std::string_view s) {
     if (s.empty())
         return false;
@@ -29,29 +9,6 @@ bool isToken(std::string_view s) {
         if (!isTokenChar(c))
             return false;
     return true;
-}
-
-bool isWordChar(char c) {
-    if (isTokenChar(c))
-        return true;
-    switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case ':':
-    case '\\':
-    case '"':
-    case '/':
-    case '[':
-    case ']':
-    case '?':
-    case '{':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::string_view trim(std::string_view s) {

@@ -5,6 +5,7 @@
 #include "sip/message/expected.h"
 #include "sip/message/params.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,11 +36,34 @@ inline char toUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// Character classes by byte value: bit 1 token, bit 2 word.
+enum : unsigned char { kTokenClass = 1, kWordClass = 2 };
+
+constexpr std::array<unsigned char, 256> makeCharClasses() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 1; c < 256; ++c) {
+        const auto ch = static_cast<char>(c);
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum || std::string_view("-.!%*_+`'~").find(ch) != std::string_view::npos)
+            table[static_cast<std::size_t>(c)] = kTokenClass | kWordClass;
+        else if (std::string_view("()<>:\\\"/[]?{}").find(ch) != std::string_view::npos)
+            table[static_cast<std::size_t>(c)] = kWordClass;
+    }
+    return table;
+}
+
+inline constexpr std::array<unsigned char, 256> kCharClasses = makeCharClasses();
+
 // token = 1*(alphanum / "-" / "." / "!" / "%" / "*" / "_" / "+" / "`" / "'" / "~")
-bool isTokenChar(char c);
+inline bool isTokenChar(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)] & kTokenClass;
+}
 bool isToken(std::string_view s);
 // word: token characters plus ( ) < > : \ " / [ ] ? { } (used by Call-ID).
-bool isWordChar(char c);
+inline bool isWordChar(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)] & kWordClass;
+}
 
 std::string_view trim(std::string_view s);
 std::string_view trimLeft(std::string_view s);

@@ -45,24 +45,33 @@ enum class Known {
 Known classify(std::string_view name) {
     struct Entry {
         std::string_view name;
+        char compact;
         Known id;
     };
     static constexpr Entry kEntries[] = {
-        {"Via", Known::Via},
-        {"From", Known::From},
-        {"To", Known::To},
-        {"Call-ID", Known::CallId},
-        {"CSeq", Known::CSeq},
-        {"Content-Length", Known::ContentLength},
-        {"Content-Type", Known::ContentType},
-        {"Contact", Known::Contact},
-        {"Expires", Known::Expires},
-        {"Max-Forwards", Known::MaxForwards},
-        {"Date", Known::Date},
+        {"Via", 'v', Known::Via},
+        {"From", 'f', Known::From},
+        {"To", 't', Known::To},
+        {"Call-ID", 'i', Known::CallId},
+        {"CSeq", 0, Known::CSeq},
+        {"Content-Length", 'l', Known::ContentLength},
+        {"Content-Type", 'c', Known::ContentType},
+        {"Contact", 'm', Known::Contact},
+        {"Expires", 0, Known::Expires},
+        {"Max-Forwards", 0, Known::MaxForwards},
+        {"Date", 0, Known::Date},
     };
-    for (const Entry& e : kEntries)
-        if (headerNameEquals(name, e.name))
+    if (name.empty())
+        return Known::Other;
+    const char first = toLower(name[0]);
+    for (const Entry& e : kEntries) {
+        if (name.size() == 1) {
+            if (first == e.compact)
+                return e.id;
+        } else if (first == toLower(e.name[0]) && equalsIgnoreCase(name, e.name)) {
             return e.id;
+        }
+    }
     return Known::Other;
 }
 

@@ -9,7 +9,8 @@ using namespace detail;
 namespace {
 
 // display-name = *(token LWS) / quoted-string; the unquoted form is kept as written, with runs
-// of white space reduced to one space.
+// of white space reduced to one space. UTF-8 is taken unquoted too: some PBXs send caller names
+// that way.
 Expected<std::string> readTokenDisplayName(std::string_view text) {
     std::string name;
     text = trim(text);
@@ -18,7 +19,7 @@ Expected<std::string> readTokenDisplayName(std::string_view text) {
         if (isWs(c)) {
             if (!name.empty() && name.back() != ' ')
                 name.push_back(' ');
-        } else if (isTokenChar(c)) {
+        } else if (isTokenChar(c) || static_cast<unsigned char>(c) >= 0x80) {
             name.push_back(c);
         } else {
             return makeError("invalid character in display name");

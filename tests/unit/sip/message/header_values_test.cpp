@@ -34,21 +34,22 @@ TEST_P(NameAddrParses, ReadsDisplayNameUriAndTag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NameAddrParses,
-    ::testing::Values(NameAddrCase{R"("Alice" <sip:alice@example.com>;tag=9fxced76sl)", "Alice",
-                                   "sip:alice@example.com", "9fxced76sl"},
-                      // A bare URI: its ;tag belongs to the header, not to the URI.
-                      NameAddrCase{"sip:bob@example.com;tag=abc", "", "sip:bob@example.com", "abc"},
-                      // Parameters inside <> stay the URI's.
-                      NameAddrCase{"<sip:bob@example.com;transport=ws>;tag=x", "",
-                                   "sip:bob@example.com;transport=ws", "x"},
-                      NameAddrCase{
-                          R"("J Rosenberg \\\"" <sip:jdrosen@example.com> ; tag = 98asjd8)",
-                          R"(J Rosenberg \")", "sip:jdrosen@example.com", "98asjd8"},
-                      NameAddrCase{"caller<sip:caller@example.com>;tag=323", "caller",
-                                   "sip:caller@example.com", "323"},
-                      NameAddrCase{"Bob  Smith <tel:+15551234>", "Bob Smith", "tel:+15551234", ""},
-                      NameAddrCase{R"("José \"Zé\"" <sip:jose@example.com>)", "José \"Zé\"",
-                                   "sip:jose@example.com", ""}));
+    ::testing::Values(
+        NameAddrCase{R"("Alice" <sip:alice@example.com>;tag=9fxced76sl)", "Alice",
+                     "sip:alice@example.com", "9fxced76sl"},
+        // A bare URI: its ;tag belongs to the header, not to the URI.
+        NameAddrCase{"sip:bob@example.com;tag=abc", "", "sip:bob@example.com", "abc"},
+        // Parameters inside <> stay the URI's.
+        NameAddrCase{"<sip:bob@example.com;transport=ws>;tag=x", "",
+                     "sip:bob@example.com;transport=ws", "x"},
+        NameAddrCase{R"("J Rosenberg \\\"" <sip:jdrosen@example.com> ; tag = 98asjd8)",
+                     R"(J Rosenberg \")", "sip:jdrosen@example.com", "98asjd8"},
+        NameAddrCase{"caller<sip:caller@example.com>;tag=323", "caller", "sip:caller@example.com",
+                     "323"},
+        NameAddrCase{"Bob  Smith <tel:+15551234>", "Bob Smith", "tel:+15551234", ""},
+        NameAddrCase{"José Silva <sip:jose@example.com>", "José Silva", "sip:jose@example.com", ""},
+        NameAddrCase{R"("José \"Zé\"" <sip:jose@example.com>)", "José \"Zé\"",
+                     "sip:jose@example.com", ""}));
 
 TEST(NameAddr, RefusesMalformedAddresses) {
     for (std::string_view text :
