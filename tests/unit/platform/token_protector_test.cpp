@@ -24,21 +24,34 @@ protected:
     MemoryCredentialStore store;
 };
 
-class TokenRoundTrip : public TokenProtectorTest, public ::testing::WithParamInterface<QString> {};
+struct TokenCase {
+    const char* name;
+    QString token;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TokenRoundTrip : public TokenProtectorTest,
+                       public ::testing::WithParamInterface<TokenCase> {};
 
 TEST_P(TokenRoundTrip, ProtectedFormHidesTheTokenAndReadsBack) {
+    const QString& token = GetParam().token;
     TokenProtector protector(store);
-    const QString stored = waitFor(protector.protect(GetParam()));
+    const QString stored = waitFor(protector.protect(token));
     EXPECT_TRUE(stored.startsWith(QStringLiteral("zp1:"))) << stored.toStdString();
-    EXPECT_FALSE(stored.contains(GetParam()));
-    EXPECT_NE(waitFor(protector.protect(GetParam())), stored) << "each value gets its own nonce";
-    EXPECT_EQ(waitFor(protector.unprotect(stored)), GetParam());
+    EXPECT_FALSE(stored.contains(token));
+    EXPECT_NE(waitFor(protector.protect(token)), stored) << "each value gets its own nonce";
+    EXPECT_EQ(waitFor(protector.unprotect(stored)), token);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, TokenRoundTrip,
-                         ::testing::Values(kToken, QStringLiteral("ç"),
-                                           QStringLiteral("ação ☎ zp1: 密"),
-                                           QString(4000, QLatin1Char('t'))));
+                         ::testing::Values(TokenCase{"DeviceToken", kToken},
+                                           TokenCase{"OneCharacter", QStringLiteral("ç")},
+                                           TokenCase{"Unicode", QStringLiteral("ação ☎ zp1: 密")},
+                                           TokenCase{"Long", QString(4000, QLatin1Char('t'))}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TokenProtectorTest, EmptyTokenStaysEmptyWithoutMakingAKey) {
     TokenProtector protector(store);
