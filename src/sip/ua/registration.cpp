@@ -140,7 +140,8 @@ void Registration::onResponse(const Message& response) {
         return;
     }
     if (response.statusCode() >= 300) {
-        fail(statusText(response));
+        const int code = response.statusCode();
+        fail(statusText(response), code == 408 || code >= 500);
         return;
     }
     onRegistered(response);
@@ -173,8 +174,9 @@ void Registration::onRegistered(const Message& response) {
         setState(RegistrationState::Registered, statusText(response));
 }
 
-void Registration::fail(const std::string& cause) {
+void Registration::fail(const std::string& cause, bool transient) {
     granted_ = 0;
+    transient_ = transient;
     platform::debugLog(QStringLiteral("SIP: REGISTER failed: ") + QString::fromStdString(cause));
     setState(RegistrationState::RegistrationFailed, cause);
 }

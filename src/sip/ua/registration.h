@@ -34,12 +34,15 @@ public:
     bool inProgress() const { return transaction_.has_value(); }
     // The expiry last granted by the server, in seconds (0 when not registered).
     std::uint32_t grantedExpires() const { return granted_; }
+    // True when the last failure may pass by itself (no answer, a server error), as opposed to
+    // a refusal such as wrong credentials.
+    bool lastFailureTransient() const { return transient_; }
 
 private:
     void send(const Message& request);
     void onResponse(const Message& response);
     void onRegistered(const Message& response);
-    void fail(const std::string& cause);
+    void fail(const std::string& cause, bool transient = false);
     void setState(RegistrationState state, const std::string& cause);
     Message makeRegister(bool removeAll);
 
@@ -52,6 +55,7 @@ private:
     std::uint32_t cseq_ = 0;
     std::uint32_t granted_ = 0;
     bool removing_ = false;
+    bool transient_ = false;
     std::optional<TransactionId> transaction_;
     std::function<void()> removed_;
     ChallengeResponder challenges_;

@@ -58,7 +58,8 @@ struct UserAgent::Private {
         : clock(c)
         , random(std::move(r))
         , transports(std::move(t))
-        , backoff(random) {}
+        , backoff(random)
+        , registerBackoff(random) {}
 
     platform::Clock& clock;
     RandomSource random;
@@ -76,6 +77,9 @@ struct UserAgent::Private {
     bool stopping = false;
     bool wantRegistered = false;
     platform::TimerHandle reconnect;
+    // Retries a registration that failed for a passing reason while the connection stayed up.
+    ReconnectBackoff registerBackoff;
+    platform::TimerHandle registerRetry;
     platform::TimerHandle closeDeadline;
 };
 
@@ -146,6 +150,7 @@ std::optional<QString> UserAgent::start(const UserAgentSettings& settings) {
     d_->registration = std::make_unique<Registration>(
         *d_->endpoint, settings.registerExpires,
         [this](RegistrationState state, const std::string& cause) {
+            onRegistrationState(state);
             emit registrationStateChanged(state, QString::fromStdString(cause));
         });
     d_->wantRegistered = settings.registerAtStart;
@@ -299,6 +304,23 @@ void UserAgent::onTransportState(TransportState state, const QString& reason) {
         emit transportStateChanged(state, reason);
         return;
     }
+}
+
+void UserAgent::onRegistrationState(RegistrationState state) {
+    d_->registerRetry.cancel();
+    if (state == RegistrationState::Registered) {
+        d_->registerBackoff.reset();
+        return;
+    }
+    if (state != RegistrationState::RegistrationFailed ||
+        !d_->registration->lastFailureTransient() || !d_->wantRegistered || d_->stopping ||
+        d_->transport->state() != TransportState::Connected)
+        return;
+    d_->registerRetry = d_->clock.singleShot(d_->registerBackoff.next(), [this] {
+        if (d_->wantRegistered && !d_->stopping &&
+            d_->transport->state() == TransportState::Connected)
+            d_->registration->registerNow();
+    });
 }
 
 void UserAgent::scheduleReconnect() {

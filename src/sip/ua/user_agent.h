@@ -83,6 +83,7 @@ signals:
 private:
     struct Private;
     void onTransportState(TransportState state, const QString& reason);
+    void onRegistrationState(RegistrationState state);
     void onMessage(const QByteArray& bytes);
     void onRequest(const Message& request);
     void answer(const Message& request, int code, const std::string& reason = {});

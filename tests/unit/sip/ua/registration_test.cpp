@@ -133,6 +133,7 @@ struct FailureCase {
     int code;
     const char* minExpires; // for 423
     const char* causePrefix;
+    bool retried; // a passing failure is tried again while the connection stays up
 };
 
 class RegistrationFailure : public UaFixture, public ::testing::WithParamInterface<FailureCase> {};
@@ -147,15 +148,19 @@ TEST_P(RegistrationFailure, RejectedRegisterReportsFailureWithCause) {
     EXPECT_TRUE(causes.back().startsWith(QString::fromUtf8(GetParam().causePrefix)))
         << causes.back().toStdString();
     EXPECT_EQ(sentCount(), 1u);
+    clock.advance(4s);
+    EXPECT_EQ(sentCount(), GetParam().retried ? 2u : 1u);
+    clock.advance(10min);
+    EXPECT_LE(sentCount(), GetParam().retried ? 20u : 1u) << "no tight loop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Responses, RegistrationFailure,
-                         ::testing::Values(FailureCase{403, nullptr, "403 Forbidden"},
-                                           FailureCase{404, nullptr, "404"},
-                                           FailureCase{503, nullptr, "503"},
+                         ::testing::Values(FailureCase{403, nullptr, "403 Forbidden", false},
+                                           FailureCase{404, nullptr, "404", false},
+                                           FailureCase{503, nullptr, "503", true},
                                            // Min-Expires not above what was asked: no retry
-                                           FailureCase{423, "600", "423"},
-                                           FailureCase{423, nullptr, "423"}));
+                                           FailureCase{423, "600", "423", false},
+                                           FailureCase{423, nullptr, "423", false}));
 
 TEST_F(RegistrationTest, UnansweredRegisterFailsAfter32Seconds) {
     startConnected();
