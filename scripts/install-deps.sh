@@ -16,6 +16,9 @@ run_pkgs=(
   libqt6svg6 qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 nlohmann-json3-dev libssl-dev
   fonts-roboto fonts-material-design-icons-iconfont
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
+  libnice-dev gstreamer1.0-pulseaudio
 )
 
 test_pkgs=(
@@ -25,6 +28,7 @@ test_pkgs=(
   python3 openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
   kamailio-sqlite-modules sip-tester sqlite3 iproute2
+  pulseaudio
 )
 
 wanted=("${run_pkgs[@]}")

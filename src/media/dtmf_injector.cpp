@@ -1,0 +1,83 @@
+#include "dtmf_injector.h"
+
+#include <gst/rtp/gstrtpbuffer.h>
+
+namespace zadi::media {
+
+void DtmfInjector::configure(int payloadType, int eventClockRate, int audioClockRate) {
+    eventRate_ = eventClockRate;
+    audioRate_ = audioClockRate;
+    payloadType_ = payloadType;
+}
+
+void DtmfInjector::start(int event) {
+    stopRequested_ = false;
+    requested_ = event;
+}
+
+void DtmfInjector::stop() {
+    stopRequested_ = true;
+}
+
+void DtmfInjector::process(GstBuffer** buffer) {
+    if (active_ < 0) {
+        const int event = requested_.exchange(-1);
+        if (event < 0)
+            return;
+        active_ = event;
+        first_ = true;
+        endPackets_ = 0;
+        duration_ = 0;
+    }
+    GstRTPBuffer audio = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(*buffer, GST_MAP_READ, &audio))
+        return;
+    const std::uint32_t timestamp = gst_rtp_buffer_get_timestamp(&audio);
+    const std::uint16_t sequence = gst_rtp_buffer_get_seq(&audio);
+    const std::uint32_t ssrc = gst_rtp_buffer_get_ssrc(&audio);
+    const GstClockTime pts = GST_BUFFER_PTS(*buffer);
+    const GstClockTime length = GST_BUFFER_DURATION(*buffer);
+    gst_rtp_buffer_unmap(&audio);
+
+    // Event time runs on its own clock rate; the event keeps the timestamp of its start.
+    const auto scale = [this](std::uint64_t samples) {
+        return static_cast<std::uint32_t>(samples * static_cast<std::uint64_t>(eventRate_) /
+                                          static_cast<std::uint64_t>(audioRate_));
+    };
+    if (first_)
+        startTimestamp_ = timestamp;
+    const std::uint32_t frame =
+        GST_CLOCK_TIME_IS_VALID(length)
+            ? static_cast<std::uint32_t>(gst_util_uint64_scale(length, eventRate_, GST_SECOND))
+            : scale(960);
+    if (endPackets_ == 0)
+        duration_ = scale(timestamp - startTimestamp_) + frame;
+    if (endPackets_ == 0 && stopRequested_.exchange(false))
+        endPackets_ = 3; // the end of an event is sent three times
+    const bool ending = endPackets_ > 0;
+
+    GstBuffer* event = gst_rtp_buffer_new_allocate(4, 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    gst_rtp_buffer_map(event, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_set_payload_type(&rtp, static_cast<guint8>(payloadType_.load()));
+    gst_rtp_buffer_set_seq(&rtp, sequence);
+    gst_rtp_buffer_set_ssrc(&rtp, ssrc);
+    gst_rtp_buffer_set_timestamp(&rtp, startTimestamp_);
+    gst_rtp_buffer_set_marker(&rtp, first_);
+    auto* payload = static_cast<guint8*>(gst_rtp_buffer_get_payload(&rtp));
+    payload[0] = static_cast<guint8>(active_);
+    payload[1] = static_cast<guint8>((ending ? 0x80 : 0x00) | 10); // end bit, volume -10 dBm0
+    payload[2] = static_cast<guint8>(duration_ >> 8);
+    payload[3] = static_cast<guint8>(duration_ & 0xFF);
+    gst_rtp_buffer_unmap(&rtp);
+    GST_BUFFER_PTS(event) = pts;
+    GST_BUFFER_DURATION(event) = length;
+
+    gst_buffer_unref(*buffer);
+    *buffer = event;
+    first_ = false;
+    if (ending && --endPackets_ == 0)
+        active_ = -1;
+}
+
+} // namespace zadi::media

@@ -1,0 +1,50 @@
+#pragma once
+// Creates the media sessions of calls and holds what they share: network and latency settings,
+// GStreamer set-up, and the DTLS certificate prepared ahead of the first call.
+
+#include "audio_constraints.h"
+#include "media_session.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zadi::platform {
+class Clock;
+}
+
+namespace zadi::media {
+
+struct MediaEngineSettings {
+    // "host:port" (or "stun://host:port") of a STUN server; empty for none.
+    std::string stunServer;
+    // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
+    std::vector<std::string> localAddresses;
+    // Jitter buffer depth and playout device buffer: small for conversation.
+    std::chrono::milliseconds jitterBuffer{50};
+    std::chrono::microseconds playoutBuffer{40000};
+    // Longest wait for candidate gathering before the description goes out with what it has.
+    std::chrono::milliseconds gatheringTimeout{3000};
+};
+
+class MediaEngine {
+public:
+    MediaEngine(MediaEngineSettings settings, platform::Clock& clock);
+
+    // One call's media with the devices and processing of `constraints`. Capture ids
+    // "tone:<hz>" send a sine tone instead of a device (diagnostics and tests).
+    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints);
+
+    const MediaEngineSettings& settings() const { return settings_; }
+
+    // Initialises GStreamer once per process and starts making the DTLS certificate in the
+    // background. Safe to call more than once.
+    static void initialize();
+
+private:
+    MediaEngineSettings settings_;
+    platform::Clock& clock_;
+};
+
+} // namespace zadi::media

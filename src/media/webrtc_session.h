@@ -1,0 +1,105 @@
+#pragma once
+// A call's media on GStreamer's webrtcbin: capture -> mute -> send gate -> encoder (+ RFC 4733
+// events) -> webrtcbin -> decoder -> playback volume -> playout. Descriptions go out complete (no
+// trickle), the far end's DTLS certificate is checked against its fingerprint, and hold gates
+// media locally because the engine cannot renegotiate a direction.
+
+#include "audio_constraints.h"
+#include "media_engine.h"
+#include "media_session.h"
+#include "platform/clock.h"
+#include "sdp_text.h"
+
+#include <gst/gst.h>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace zadi::media {
+
+class MainLoopMailbox;
+class DtmfInjector;
+
+class WebRtcSession final : public MediaSession {
+public:
+    WebRtcSession(const AudioConstraints& constraints, const MediaEngineSettings& settings,
+                  platform::Clock& clock);
+    ~WebRtcSession() override;
+
+    QCoro::Task<SdpResult> createOffer() override;
+    QCoro::Task<SdpResult> createAnswer(std::string remoteOffer) override;
+    QCoro::Task<SdpResult> applyAnswer(std::string remoteAnswer) override;
+    void setDirection(MediaDirection direction) override;
+    MediaDirection direction() const override { return localDirection_; }
+    void setMuted(bool muted) override;
+    void setVolume(double volume) override;
+    bool selectCaptureDevice(const std::string& id) override;
+    bool selectPlayoutDevice(const std::string& id) override;
+    bool setSpeakerphone(bool) override { return true; }
+    bool sendDtmf(char tone, std::chrono::milliseconds duration) override;
+    QCoro::Task<std::vector<StatsReport>> statistics() override;
+    void close() override;
+
+    // Shared with the coroutines waiting on the engine; completed on the main loop.
+    struct Pending {
+        bool done = false;
+        std::shared_ptr<GstStructure> reply;
+        std::coroutine_handle<> waiter;
+        void finish(std::shared_ptr<GstStructure> value);
+    };
+
+private:
+    QCoro::Task<std::shared_ptr<Pending>> request(const char* signal, gpointer argument);
+    QCoro::Task<SdpResult> finishLocal(int type, std::string sdp);
+    QCoro::Task<std::string> setRemote(const std::string& sdp, int type);
+    void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
+    void watchDtls();
+    void onDtlsState();
+    void onIceState();
+    void onBusMessage(GstMessage* message);
+    void applyGates();
+    void fail(const std::string& reason);
+    void startNextTone();
+    std::shared_ptr<Pending> pending();
+    void finishAllPending();
+
+    platform::Clock& clock_;
+    MediaEngineSettings settings_;
+    std::shared_ptr<MainLoopMailbox> mailbox_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+    GstElement* source_ = nullptr;
+    GstElement* micVolume_ = nullptr;
+    GstElement* gate_ = nullptr;
+    GstPad* webrtcSink_ = nullptr;
+    std::shared_ptr<DtmfInjector> dtmf_;
+    GstElement* playback_ = nullptr; // bin added when the far end's audio arrives
+    GstElement* speakerVolume_ = nullptr;
+    GstElement* sink_ = nullptr;
+    GObject* transceiver_ = nullptr;
+    GObject* dtlsTransport_ = nullptr;
+    std::vector<std::vector<std::string>> candidates_;
+    std::vector<std::weak_ptr<Pending>> waiting_;
+    std::shared_ptr<Pending> gathering_;
+    platform::TimerHandle gatheringTimer_;
+    platform::TimerHandle toneTimer_;
+    std::deque<std::pair<int, std::chrono::milliseconds>> tones_;
+    bool toneOn_ = false;
+    std::string sessionId_;
+    std::uint64_t version_ = 0;
+    std::string localSdp_;
+    std::string remoteSdp_;
+    bool encoderAttached_ = false;
+    bool negotiated_ = false;
+    bool iceConnected_ = false;
+    bool verified_ = false;
+    bool closed_ = false;
+    bool muted_ = false;
+    double volume_ = 1.0;
+    MediaDirection localDirection_ = MediaDirection::SendRecv;
+    MediaDirection remoteAllows_ = MediaDirection::SendRecv;
+};
+
+} // namespace zadi::media

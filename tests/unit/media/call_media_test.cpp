@@ -1,0 +1,401 @@
+// Two media sessions talking over loopback through a private PulseAudio daemon: what one side
+// sends is heard (by frequency) at the other side's speaker, and hold, mute, volume, device
+// switching, DTMF, statistics and the certificate check behave as a caller observes them.
+
+#include "media/media_engine.h"
+#include "media/sdp_text.h"
+#include "platform/manual_clock.h"
+#include "pulse_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace zadi::media {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Heard;
+using testing::PulseDaemon;
+using testing::SinkProbe;
+using testing::TonePlayer;
+
+std::string withoutLines(const std::string& sdp, const std::string& prefix) {
+    std::vector<std::string> kept;
+    for (const std::string& line : sdp::splitLines(sdp))
+        if (line.rfind(prefix, 0) != 0)
+            kept.push_back(line);
+    return sdp::joinLines(kept);
+}
+
+// Keeps only the named codec (and telephone-event) in the audio section of an offer.
+std::string onlyCodec(const std::string& sdp, const std::string& name) {
+    std::string keep;
+    std::vector<std::string> drop;
+    for (const sdp::Codec& c : sdp::audioCodecs(sdp)) {
+        if (c.name == name || c.name == "TELEPHONE-EVENT")
+            keep += " " + std::to_string(c.payloadType);
+        else
+            drop.push_back(std::to_string(c.payloadType));
+    }
+    std::vector<std::string> out;
+    for (std::string line : sdp::splitLines(sdp)) {
+        bool skip = false;
+        for (const std::string& pt : drop)
+            for (const std::string attr : {"a=rtpmap:", "a=fmtp:", "a=rtcp-fb:"})
+                skip = skip || line.rfind(attr + pt + " ", 0) == 0;
+        if (line.rfind("m=audio ", 0) == 0) {
+            const auto fields = line.substr(0, line.find(" UDP/TLS/RTP/SAVPF") + 18);
+            line = fields + keep;
+        }
+        if (!skip)
+            out.push_back(line);
+    }
+    return sdp::joinLines(out);
+}
+
+::testing::AssertionResult hearsTone(const Heard& heard) {
+    return (heard.tone() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
+           << "heard " << heard;
+}
+
+::testing::AssertionResult isSilent(const Heard& heard) {
+    return (heard.silent() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
+           << "heard " << heard;
+}
+
+class CallMedia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pulse_ = std::make_unique<PulseDaemon>(
+            std::vector<std::string>{"mic_a", "mic_b", "spk_a", "spk_b", "spk_b2"});
+        ASSERT_TRUE(pulse_->running()) << "pulseaudio did not start";
+        MediaEngineSettings settings;
+        settings.localAddresses = {"127.0.0.1"};
+        engine_ = std::make_unique<MediaEngine>(settings, clock_);
+    }
+
+    std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout) {
+        AudioConstraints c;
+        c.captureDevice = capture;
+        c.playoutDevice = playout;
+        auto s = engine_->createSession(c);
+        QObject::connect(s.get(), &MediaSession::failed,
+                         [this](const QString& reason) { failures_.push_back(reason); });
+        return s;
+    }
+
+    // Runs the event loop and the test clock together for `duration` of real time.
+    void pump(std::chrono::milliseconds duration) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 seen = 0;
+        while (timer.elapsed() < duration.count()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(2ms);
+            const qint64 now = timer.elapsed();
+            clock_.advance(std::chrono::milliseconds(now - seen));
+            seen = now;
+        }
+    }
+
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+        for (auto waited = 0ms; waited < limit; waited += 20ms) {
+            if (done())
+                return true;
+            pump(20ms);
+        }
+        return done();
+    }
+
+    // Offer from `a`, answer from `b`; `edit` changes each description on the wire.
+    void connect(
+        MediaSession& a, MediaSession& b,
+        const std::function<std::string(std::string)>& edit = [](std::string s) { return s; }) {
+        int up = 0;
+        QObject::connect(&a, &MediaSession::connected, [&up] { ++up; });
+        QObject::connect(&b, &MediaSession::connected, [&up] { ++up; });
+        const SdpResult offer = QCoro::waitFor(a.createOffer());
+        ASSERT_TRUE(offer.ok()) << offer.error << " " << failureText();
+        const SdpResult answer = QCoro::waitFor(b.createAnswer(edit(offer.sdp)));
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        const SdpResult applied = QCoro::waitFor(a.applyAnswer(edit(answer.sdp)));
+        ASSERT_TRUE(applied.ok()) << applied.error;
+        ASSERT_TRUE(waitUntil([&] { return up == 2; })) << "sessions did not connect";
+        lastOffer_ = offer.sdp;
+        lastAnswer_ = answer.sdp;
+    }
+
+    std::string failureText() const
+    {
+        std::string text;
+        for (const QString& f : failures_)
+            text += f.toStdString() + "; ";
+        return text;
+    }
+
+    // What `probe` hears at `hz` over the next `span`.
+    Heard listen(SinkProbe& probe, double hz, std::chrono::milliseconds span = 800ms) {
+        pump(300ms); // let earlier changes reach the speaker
+        probe.reset();
+        pump(span);
+        return probe.heard(hz);
+    }
+
+    platform::ManualClock clock_;
+    std::unique_ptr<PulseDaemon> pulse_;
+    std::unique_ptr<MediaEngine> engine_;
+    std::vector<QString> failures_;
+    std::string lastOffer_;
+    std::string lastAnswer_;
+};
+
+TEST_F(CallMedia, EachSideHearsTheOthersMicrophone) {
+    TonePlayer intoA("mic_a", 1000), intoB("mic_b", 600);
+    auto a = session("mic_a.monitor", "spk_a");
+    auto b = session("mic_b.monitor", "spk_b");
+    connect(*a, *b);
+    SinkProbe atA("spk_a"), atB("spk_b");
+    pump(1s);
+    atA.reset();
+    atB.reset();
+    pump(1s);
+    const Heard bHears1000 = atB.heard(1000);
+    const Heard aHears600 = atA.heard(600);
+    EXPECT_TRUE(hearsTone(bHears1000));
+    EXPECT_TRUE(hearsTone(aHears600));
+    EXPECT_TRUE(failures_.empty());
+}
+
+// The answer uses the codec and payload type the offer puts first, and media flows with it.
+class CodecChoice : public CallMedia, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CodecChoice, AnswererSendsWithTheOfferedCodec) {
+    const std::string codec = GetParam();
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b, [&](std::string sdp) { return onlyCodec(sdp, codec); });
+    const auto answered = sdp::audioCodecs(lastAnswer_);
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(answered.front().name, codec);
+    EXPECT_EQ(answered.front().payloadType,
+              sdp::audioCodecs(onlyCodec(lastOffer_, codec)).front().payloadType);
+    SinkProbe atA("spk_a"), atB("spk_b");
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+    EXPECT_TRUE(hearsTone(listen(atA, 600)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecChoice, ::testing::Values("OPUS", "PCMU", "PCMA"));
+
+TEST_F(CallMedia, ConnectsWhenTheBundleGroupIsDropped) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b, [](std::string sdp) { return withoutLines(sdp, "a=group:BUNDLE"); });
+    SinkProbe atB("spk_b");
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+}
+
+TEST_F(CallMedia, EveryDescriptionCarriesCandidatesAndARealAddress) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    const SdpResult reoffer = QCoro::waitFor(a->createOffer());
+    ASSERT_TRUE(reoffer.ok());
+    for (const std::string& sdp : {lastOffer_, lastAnswer_, reoffer.sdp}) {
+        EXPECT_NE(sdp.find("a=candidate:"), std::string::npos) << sdp;
+        EXPECT_NE(sdp.find("c=IN IP4 127.0.0.1"), std::string::npos) << sdp;
+        EXPECT_EQ(sdp.find("m=audio 9 "), std::string::npos) << sdp;
+        EXPECT_EQ(sdp.find("trickle"), std::string::npos) << sdp;
+        EXPECT_NE(sdp.find("telephone-event/"), std::string::npos) << sdp;
+    }
+    EXPECT_NE(sdp::splitLines(lastOffer_)[1], sdp::splitLines(lastAnswer_)[1])
+        << "the answer needs its own origin line";
+}
+
+struct Silencing {
+    const char* name;
+    std::function<void(MediaSession& a, MediaSession& b)> apply;
+};
+
+class SilenceAtB : public CallMedia, public ::testing::WithParamInterface<Silencing> {};
+
+TEST_P(SilenceAtB, FarSpeakerGoesQuietAndComesBack) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe atB("spk_b");
+    ASSERT_TRUE(hearsTone(listen(atB, 1000)));
+    GetParam().apply(*a, *b);
+    EXPECT_TRUE(isSilent(listen(atB, 1000)));
+    a->setMuted(false);
+    b->setVolume(1.0);
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SilenceAtB,
+    ::testing::Values(Silencing{"volume0", [](MediaSession&, MediaSession& b) { b.setVolume(0); }},
+                      Silencing{"mute", [](MediaSession& a, MediaSession&) { a.setMuted(true); }},
+                      Silencing{"volumeBelowZero",
+                                [](MediaSession&, MediaSession& b) { b.setVolume(-3); }}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(CallMedia, HoldStopsMediaAsTheDirectionSaysAndResumeBringsItBack) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe atA("spk_a"), atB("spk_b");
+
+    // A puts B on hold the way a SIP re-INVITE does: A sends, B only receives.
+    auto reinvite = [&](MediaDirection direction) {
+        a->setDirection(direction);
+        const SdpResult offer = QCoro::waitFor(a->createOffer());
+        ASSERT_TRUE(offer.ok()) << offer.error;
+        EXPECT_EQ(sdp::direction(offer.sdp), direction);
+        const SdpResult answer = QCoro::waitFor(b->createAnswer(offer.sdp));
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        EXPECT_EQ(sdp::direction(answer.sdp), sdp::mirrored(direction));
+        ASSERT_TRUE(QCoro::waitFor(a->applyAnswer(answer.sdp)).ok());
+    };
+
+    reinvite(MediaDirection::SendOnly);
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+    EXPECT_TRUE(isSilent(listen(atA, 600)));
+
+    reinvite(MediaDirection::Inactive);
+    EXPECT_TRUE(isSilent(listen(atB, 1000)));
+    EXPECT_TRUE(isSilent(listen(atA, 600)));
+
+    reinvite(MediaDirection::SendRecv);
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+    EXPECT_TRUE(hearsTone(listen(atA, 600)));
+    EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CallMedia, PlayoutDeviceSwitchMovesTheCallAndUnknownIdsAreRefused) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe first("spk_b"), second("spk_b2");
+    ASSERT_TRUE(hearsTone(listen(first, 1000)));
+
+    EXPECT_FALSE(b->selectPlayoutDevice("no_such_sink"));
+    EXPECT_FALSE(b->selectCaptureDevice("no_such_source"));
+    EXPECT_TRUE(hearsTone(listen(first, 1000))) << "a refused switch must not move the call";
+
+    ASSERT_TRUE(b->selectPlayoutDevice("spk_b2"));
+    EXPECT_TRUE(hearsTone(listen(second, 1000)));
+    EXPECT_TRUE(isSilent(listen(first, 1000)));
+}
+
+TEST_F(CallMedia, CaptureDeviceSwitchChangesWhatTheFarEndHears) {
+    TonePlayer intoA("mic_a", 1000), intoB("mic_b", 1500);
+    auto a = session("mic_a.monitor", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe atB("spk_b");
+    ASSERT_TRUE(hearsTone(listen(atB, 1000)));
+    ASSERT_TRUE(a->selectCaptureDevice("mic_b.monitor"));
+    EXPECT_TRUE(hearsTone(listen(atB, 1500)));
+}
+
+TEST_F(CallMedia, DtmfSentByOneSideIsReceivedByTheOther) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    std::string received;
+    QObject::connect(b.get(), &MediaSession::dtmfReceived, [&](char tone) { received += tone; });
+    EXPECT_FALSE(a->sendDtmf('1', 100ms)) << "nothing to send on before negotiation";
+    connect(*a, *b);
+    EXPECT_FALSE(a->sendDtmf('x', 100ms));
+    for (char tone : std::string("19#*A"))
+        EXPECT_TRUE(a->sendDtmf(tone, 100ms));
+    EXPECT_TRUE(waitUntil([&] { return received.size() >= 5; }, 5s));
+    EXPECT_EQ(received, "19#*A");
+}
+
+TEST_F(CallMedia, TamperedFingerprintEndsTheCall) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    const SdpResult offer = QCoro::waitFor(a->createOffer());
+    ASSERT_TRUE(offer.ok());
+    const SdpResult answer = QCoro::waitFor(b->createAnswer(offer.sdp));
+    ASSERT_TRUE(answer.ok());
+    // Flip the first hex digit of the answer's fingerprint.
+    std::string forged = answer.sdp;
+    const auto at = forged.find("a=fingerprint:sha-256 ") + 22;
+    forged[at] = forged[at] == 'A' ? 'B' : 'A';
+    bool up = false;
+    QObject::connect(a.get(), &MediaSession::connected, [&] { up = true; });
+    ASSERT_TRUE(QCoro::waitFor(a->applyAnswer(forged)).ok());
+    ASSERT_TRUE(waitUntil([&] { return !failures_.empty(); }));
+    EXPECT_FALSE(up);
+    EXPECT_TRUE(failures_.front().contains(QStringLiteral("fingerprint")))
+        << failures_.front().toStdString();
+    EXPECT_FALSE(a->sendDtmf('1', 100ms)) << "a failed session is closed";
+}
+
+TEST_F(CallMedia, DescriptionsWithoutFingerprintOrCommonCodecAreRefused) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    const SdpResult offer = QCoro::waitFor(a->createOffer());
+    ASSERT_TRUE(offer.ok());
+    EXPECT_FALSE(QCoro::waitFor(b->createAnswer(withoutLines(offer.sdp, "a=fingerprint:"))).ok());
+    EXPECT_FALSE(QCoro::waitFor(b->createAnswer(onlyCodec(offer.sdp, "G722"))).ok());
+    EXPECT_TRUE(QCoro::waitFor(b->createAnswer(offer.sdp)).ok()) << "a refused offer loses nothing";
+}
+
+double member(const std::vector<StatsReport>& reports, const char* type, const char* name) {
+    for (const StatsReport& r : reports)
+        if (r.type == QLatin1String(type) && r.values.contains(QLatin1String(name)))
+            return r.values.value(QLatin1String(name)).toDouble();
+    return -1;
+}
+
+TEST_F(CallMedia, StatisticsGrowAndReportRoundTripTime) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    pump(500ms);
+    const auto first = QCoro::waitFor(a->statistics());
+    std::vector<StatsReport> later;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            later = QCoro::waitFor(a->statistics());
+            return member(later, "remote-inbound-rtp", "roundTripTime") > 0;
+        },
+        15s))
+        << "no round-trip time from RTCP";
+    bool succeeded = false;
+    for (const StatsReport& r : later)
+        succeeded =
+            succeeded || (r.type == QLatin1String("candidate-pair") &&
+                          r.values.value(QStringLiteral("state")) == QStringLiteral("succeeded"));
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(member(later, "inbound-rtp", "packetsReceived"),
+              member(first, "inbound-rtp", "packetsReceived"));
+    EXPECT_GT(member(first, "inbound-rtp", "packetsReceived"), 0);
+    EXPECT_GE(member(later, "inbound-rtp", "jitter"), 0);
+    EXPECT_LT(member(later, "inbound-rtp", "jitter"), 1.0) << "jitter is in seconds";
+    EXPECT_GE(member(later, "inbound-rtp", "packetsLost"), 0);
+    EXPECT_LT(member(later, "remote-inbound-rtp", "roundTripTime"), 1.0) << "RTT is in seconds";
+}
+
+TEST_F(CallMedia, ClosingReleasesTheDevicesAtOnce) {
+    auto a = session("tone:1000", "spk_a");
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe atB("spk_b");
+    ASSERT_TRUE(hearsTone(listen(atB, 1000)));
+    b->close();
+    EXPECT_TRUE(isSilent(listen(atB, 1000, 500ms)));
+    EXPECT_FALSE(b->selectPlayoutDevice("spk_b2"));
+    EXPECT_FALSE(QCoro::waitFor(b->createOffer()).ok());
+}
+
+} // namespace
+} // namespace zadi::media
