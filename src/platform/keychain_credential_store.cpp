@@ -61,8 +61,10 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
         co_await run(*job);
         const QKeychain::Error error = job->error();
         if (!settle(error)) {
-            if (error == QKeychain::NoError)
+            if (error == QKeychain::NoError) {
+                DebugLog::registerSecret(job->textData());
                 co_return job->textData();
+            }
             if (error != QKeychain::EntryNotFound)
                 debugLog(QStringLiteral("cofre de senhas: leitura falhou: ") + job->errorString());
             co_return std::nullopt;

@@ -1,9 +1,11 @@
 #include "settings_preferences.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace zadi::platform {
 
@@ -11,6 +13,33 @@ namespace zadi::platform {
 // booleans as "true"/"false", reals in their shortest exact decimal form, and lists as a byte
 // array holding a JSON array (the INI list syntax cannot tell an empty or one-item list from a
 // text).
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    return a == b || (a.toString() == b.toString() && a.toStringList() == b.toStringList());
+}
+
+// Whether the file on disk holds exactly what `settings` holds. Qt 6.4 can report a successful
+// sync while a full disk cut the file short, so the file is read back from a fresh copy (a
+// second QSettings on the same path would answer from Qt's in-process cache).
+bool fileHolds(const QSettings& settings) {
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("check.ini"));
+    if (!scratch.isValid() || !QFile::copy(settings.fileName(), copy))
+        return QFile::exists(settings.fileName()); // nowhere to check: trust the sync status
+    const QSettings onDisk(copy, QSettings::IniFormat);
+    const QStringList keys = settings.allKeys();
+    if (onDisk.allKeys() != keys)
+        return false;
+    for (const QString& key : keys) {
+        if (!sameValue(settings.value(key), onDisk.value(key)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 SettingsPreferences::SettingsPreferences()
     : SettingsPreferences(defaultFilePath()) {}
@@ -107,7 +136,7 @@ void SettingsPreferences::store(const QString& key, const QVariant& value) {
     else
         settings.remove(key);
     settings.sync();
-    if (settings.status() == QSettings::NoError)
+    if (settings.status() == QSettings::NoError && fileHolds(settings))
         return;
     // Put the previous value back so that reads keep answering what the file holds.
     if (existed)

@@ -59,8 +59,12 @@ TEST_P(KeychainRoundTrip, WriteReadOverwriteRemove) {
 
     EXPECT_TRUE(waitFor(store.remove(key)));
     EXPECT_EQ(waitFor(nextRun.read(key)), std::nullopt);
-    EXPECT_TRUE(waitFor(store.remove(key))) << "removing what is gone still succeeds";
     EXPECT_TRUE(log->lines.empty()) << log->lines.front().toStdString();
+
+    // A secret that went through the store is masked wherever it would reach the debug log.
+    debugLog(QStringLiteral("registro com ") + secret);
+    EXPECT_FALSE(log->lines.back().contains(secret)) << log->lines.back().toStdString();
+    EXPECT_TRUE(waitFor(store.remove(key))) << "removing what is gone still succeeds";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <limits>
 
@@ -169,6 +172,52 @@ TEST_F(TempFolder, HandWrittenIniValuesAreReadTolerantly) {
     EXPECT_EQ(prefs.getString(QStringLiteral("blf_exts")), std::nullopt);
     EXPECT_EQ(prefs.getBool(QStringLiteral("pref_dnd")), std::nullopt);
     EXPECT_EQ(prefs.getDouble(QStringLiteral("pref_vol")), std::nullopt);
+}
+
+// Makes the disk refuse to grow any file past `bytes` while it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(TempFolder, WriteRefusedByAFullDiskKeepsTheStoredValue) {
+    SettingsPreferences prefs(path("prefs.ini"));
+    prefs.setString(kKey, QStringLiteral("old"));
+    prefs.setBool(QStringLiteral("pref_dnd"), true);
+    const QString big(20000, QLatin1Char('x'));
+    {
+        const FileSizeLimit fullDisk(4096);
+        EXPECT_THROW(prefs.setString(kKey, big), PreferencesError);
+        EXPECT_THROW(
+            prefs.setStringList(QStringLiteral("blf_exts"), QStringList(2000, big.left(5))),
+            PreferencesError);
+    }
+    EXPECT_TRUE(prefs.getString(kKey) == QStringLiteral("old")) << "refused value kept";
+    EXPECT_FALSE(prefs.contains(QStringLiteral("blf_exts")));
+
+    // The next successful write must not carry the refused values to disk either.
+    prefs.setBool(QStringLiteral("pref_dnd"), false);
+    ASSERT_TRUE(QFile::copy(path("prefs.ini"), path("copy.ini")));
+    const SettingsPreferences nextRun(path("copy.ini"));
+    EXPECT_TRUE(nextRun.getString(kKey) == QStringLiteral("old")) << "refused value on disk";
+    EXPECT_FALSE(nextRun.contains(QStringLiteral("blf_exts")));
+    EXPECT_EQ(nextRun.getBool(QStringLiteral("pref_dnd")), false);
 }
 
 struct BrokenPath {
