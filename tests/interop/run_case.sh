@@ -8,6 +8,10 @@ CASE="${1:?usage: run_case.sh CASE ZADI_CLI}"
 CLI="${2:?usage: run_case.sh CASE ZADI_CLI}"
 
 if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
+  if [[ "$(id -u)" != 0 ]]; then
+    echo "skipped: network namespaces need root" >&2
+    exit 77
+  fi
   for tool in kamailio kamcmd sipp openssl sqlite3 ip; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh test" >&2; exit 1; }
   done

@@ -254,7 +254,7 @@ void UserAgent::setRequestHandler(const std::string& method, RequestHandler hand
         d_->handlers.erase(method);
 }
 
-const Endpoint* UserAgent::endpoint() const {
+Endpoint* UserAgent::endpoint() {
     return d_->endpoint.get();
 }
 

@@ -65,8 +65,9 @@ public:
     // Requests of `method` go to `handler` (calls, transfers); without a handler they are answered
     // 405 with the Allow list.
     void setRequestHandler(const std::string& method, RequestHandler handler);
-    // The line's identity and request factory, for handlers that send requests of their own.
-    const Endpoint* endpoint() const;
+    // The line's identity, request factory and transactions, for handlers that send requests
+    // of their own (calls). Null before start().
+    Endpoint* endpoint();
 
     RegistrationState registrationState() const;
     TransportState transportState() const;
