@@ -2,10 +2,8 @@
 // sends is heard (by frequency) at the other side's speaker, and hold, mute, volume, device
 // switching, DTMF, statistics and the certificate check behave as a caller observes them.
 
-#include "media/media_engine.h"
+#include "call_fixture.h"
 #include "media/sdp_text.h"
-#include "platform/manual_clock.h"
-#include "pulse_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,8 +18,10 @@ namespace zadi::media {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CallMedia;
 using testing::Heard;
-using testing::PulseDaemon;
+using testing::hearsTone;
+using testing::isSilent;
 using testing::SinkProbe;
 using testing::TonePlayer;
 
@@ -58,102 +58,6 @@ std::string onlyCodec(const std::string& sdp, const std::string& name) {
     }
     return sdp::joinLines(out);
 }
-
-::testing::AssertionResult hearsTone(const Heard& heard) {
-    return (heard.tone() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
-           << "heard " << heard;
-}
-
-::testing::AssertionResult isSilent(const Heard& heard) {
-    return (heard.silent() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
-           << "heard " << heard;
-}
-
-class CallMedia : public ::testing::Test {
-protected:
-    void SetUp() override {
-        pulse_ = std::make_unique<PulseDaemon>(
-            std::vector<std::string>{"mic_a", "mic_b", "spk_a", "spk_b", "spk_b2"});
-        ASSERT_TRUE(pulse_->running()) << "pulseaudio did not start";
-        MediaEngineSettings settings;
-        settings.localAddresses = {"127.0.0.1"};
-        engine_ = std::make_unique<MediaEngine>(settings, clock_);
-    }
-
-    std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout) {
-        AudioConstraints c;
-        c.captureDevice = capture;
-        c.playoutDevice = playout;
-        auto s = engine_->createSession(c);
-        QObject::connect(s.get(), &MediaSession::failed,
-                         [this](const QString& reason) { failures_.push_back(reason); });
-        return s;
-    }
-
-    // Runs the event loop and the test clock together for `duration` of real time.
-    void pump(std::chrono::milliseconds duration) {
-        QElapsedTimer timer;
-        timer.start();
-        qint64 seen = 0;
-        while (timer.elapsed() < duration.count()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(2ms);
-            const qint64 now = timer.elapsed();
-            clock_.advance(std::chrono::milliseconds(now - seen));
-            seen = now;
-        }
-    }
-
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        for (auto waited = 0ms; waited < limit; waited += 20ms) {
-            if (done())
-                return true;
-            pump(20ms);
-        }
-        return done();
-    }
-
-    // Offer from `a`, answer from `b`; `edit` changes each description on the wire.
-    void connect(
-        MediaSession& a, MediaSession& b,
-        const std::function<std::string(std::string)>& edit = [](std::string s) { return s; }) {
-        int up = 0;
-        QObject::connect(&a, &MediaSession::connected, [&up] { ++up; });
-        QObject::connect(&b, &MediaSession::connected, [&up] { ++up; });
-        const SdpResult offer = QCoro::waitFor(a.createOffer());
-        ASSERT_TRUE(offer.ok()) << offer.error << " " << failureText();
-        const SdpResult answer = QCoro::waitFor(b.createAnswer(edit(offer.sdp)));
-        ASSERT_TRUE(answer.ok()) << answer.error;
-        const SdpResult applied = QCoro::waitFor(a.applyAnswer(edit(answer.sdp)));
-        ASSERT_TRUE(applied.ok()) << applied.error;
-        ASSERT_TRUE(waitUntil([&] { return up == 2; })) << "sessions did not connect";
-        lastOffer_ = offer.sdp;
-        lastAnswer_ = answer.sdp;
-    }
-
-    std::string failureText() const
-    {
-        std::string text;
-        for (const QString& f : failures_)
-            text += f.toStdString() + "; ";
-        return text;
-    }
-
-    // What `probe` hears at `hz` over the next `span`.
-    Heard listen(SinkProbe& probe, double hz, std::chrono::milliseconds span = 800ms) {
-        pump(300ms); // let earlier changes reach the speaker
-        probe.reset();
-        pump(span);
-        return probe.heard(hz);
-    }
-
-    platform::ManualClock clock_;
-    std::unique_ptr<PulseDaemon> pulse_;
-    std::unique_ptr<MediaEngine> engine_;
-    std::vector<QString> failures_;
-    std::string lastOffer_;
-    std::string lastAnswer_;
-};
 
 TEST_F(CallMedia, EachSideHearsTheOthersMicrophone) {
     TonePlayer intoA("mic_a", 1000), intoB("mic_b", 600);
