@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSettings>
-#include <QTemporaryDir>
 
 namespace zadi::platform {
 
@@ -16,27 +15,24 @@ namespace zadi::platform {
 
 namespace {
 
-bool sameValue(const QVariant& a, const QVariant& b) {
-    return a == b || (a.toString() == b.toString() && a.toStringList() == b.toStringList());
-}
-
-// Whether the file on disk holds exactly what `settings` holds. Qt 6.4 can report a successful
-// sync while a full disk cut the file short, so the file is read back from a fresh copy (a
-// second QSettings on the same path would answer from Qt's in-process cache).
-bool fileHolds(const QSettings& settings) {
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(QStringLiteral("check.ini"));
-    if (!scratch.isValid() || !QFile::copy(settings.fileName(), copy))
-        return QFile::exists(settings.fileName()); // nowhere to check: trust the sync status
-    const QSettings onDisk(copy, QSettings::IniFormat);
-    const QStringList keys = settings.allKeys();
-    if (onDisk.allKeys() != keys)
+// Whether the file on disk is whole. Qt 6.4 can report a successful sync while a full disk cut
+// the file short. After a sync the file is Qt's own output: section lines and one "key=value"
+// line per key, each ending in a newline, so a cut shows as a missing newline or missing lines.
+// The check reads the file only: it must work on the very disk that is full.
+bool fileIsWhole(const QSettings& settings) {
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    for (const QString& key : keys) {
-        if (!sameValue(settings.value(key), onDisk.value(key)))
-            return false;
+    const QByteArray text = file.readAll();
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        return false;
+    qsizetype entries = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith('[') && trimmed.contains('='))
+            ++entries;
     }
-    return true;
+    return entries == settings.allKeys().size();
 }
 
 } // namespace
@@ -136,7 +132,7 @@ void SettingsPreferences::store(const QString& key, const QVariant& value) {
     else
         settings.remove(key);
     settings.sync();
-    if (settings.status() == QSettings::NoError && fileHolds(settings))
+    if (settings.status() == QSettings::NoError && fileIsWhole(settings))
         return;
     // Put the previous value back so that reads keep answering what the file holds.
     if (existed)
