@@ -37,7 +37,6 @@ enum class Known {
     ContentLength,
     ContentType,
     Contact,
-    Expires,
     MaxForwards,
     Date
 };
@@ -57,7 +56,6 @@ Known classify(std::string_view name) {
         {"Content-Length", 'l', Known::ContentLength},
         {"Content-Type", 'c', Known::ContentType},
         {"Contact", 'm', Known::Contact},
-        {"Expires", 0, Known::Expires},
         {"Max-Forwards", 0, Known::MaxForwards},
         {"Date", 0, Known::Date},
     };
@@ -200,10 +198,6 @@ std::optional<Error> validate(const Message& m, MessageStorage& values) {
         case Known::Contact:
             if (auto contacts = parseContactList(field.value); !contacts)
                 return headerError("Contact", contacts.error());
-            break;
-        case Known::Expires:
-            if (auto seconds = parseDeltaSeconds(field.value); !seconds)
-                return headerError("Expires", seconds.error());
             break;
         case Known::MaxForwards:
             if (!parseNumber(field.value, 0xFFFFFFFF))

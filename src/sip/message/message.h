@@ -125,9 +125,11 @@ private:
 };
 
 // Parses one complete message. Refuses, with a reason: a malformed start line or header line,
-// an unsupported SIP version, a missing or malformed Via, From, To, Call-ID or CSeq, a CSeq
-// method that differs from the request method, and a Content-Length that is not a number or
-// larger than the body (a body longer than Content-Length is cut to it).
+// an unsupported SIP version (responseCode 505), a Request-URI that is not a URI or is a SIP URI
+// with headers, a missing, repeated or malformed Via, From, To, Call-ID or CSeq, a CSeq method
+// that differs from the request method, a malformed Contact, Content-Type, Max-Forwards or Date,
+// and a Content-Length that is repeated, not a number, or larger than the body (a body longer
+// than Content-Length is cut to it; without Content-Length the rest of the frame is the body).
 Expected<Message> parseMessage(std::string_view bytes);
 
 // The 400 response a server sends for a request it could not parse, when the bytes are a

@@ -39,6 +39,8 @@ Expected<std::string> decodePart(std::string_view text, std::string_view extra,
                                  std::string_view what) {
     if (!allowedIn(text, extra))
         return makeError("invalid character in URI " + std::string(what));
+    if (text.find('%') == std::string_view::npos)
+        return std::string(text);
     return decodePercent(text);
 }
 
@@ -91,7 +93,7 @@ std::optional<Error> readUriHeaders(std::string_view text,
     }
 }
 
-Expected<Uri> parseSipUri(Uri uri, std::string_view rest) {
+std::optional<Error> parseSipUri(Uri& uri, std::string_view rest) {
     const std::size_t at = rest.find('@');
     std::string_view hostPart = rest;
     if (at != std::string_view::npos) {
@@ -148,10 +150,10 @@ Expected<Uri> parseSipUri(Uri uri, std::string_view rest) {
     if (question != std::string_view::npos)
         if (auto error = readUriHeaders(tail.substr(question + 1), uri.headers))
             return *error;
-    return uri;
+    return std::nullopt;
 }
 
-Expected<Uri> parseTelUri(Uri uri, std::string_view rest) {
+std::optional<Error> parseTelUri(Uri& uri, std::string_view rest) {
     const std::size_t semi = rest.find(';');
     const std::string_view number = rest.substr(0, semi);
     if (number.empty())
@@ -163,7 +165,7 @@ Expected<Uri> parseTelUri(Uri uri, std::string_view rest) {
     if (semi != std::string_view::npos)
         if (auto error = readUriParams(rest.substr(semi), uri.params))
             return *error;
-    return uri;
+    return std::nullopt;
 }
 
 void appendEncodedParams(std::string& out, const Params& params) {
@@ -235,11 +237,15 @@ Expected<Uri> parseUri(std::string_view text) {
     uri.schemeName = toLowerCopy(scheme);
     if (uri.schemeName == "sip" || uri.schemeName == "sips") {
         uri.scheme = uri.schemeName == "sip" ? Uri::Scheme::Sip : Uri::Scheme::Sips;
-        return parseSipUri(std::move(uri), rest);
+        if (auto error = parseSipUri(uri, rest))
+            return *error;
+        return uri;
     }
     if (uri.schemeName == "tel") {
         uri.scheme = Uri::Scheme::Tel;
-        return parseTelUri(std::move(uri), rest);
+        if (auto error = parseTelUri(uri, rest))
+            return *error;
+        return uri;
     }
     uri.scheme = Uri::Scheme::Other;
     uri.opaque = std::string(rest);

@@ -131,6 +131,34 @@ TEST(Message, ResponseToCopiesTheTransactionHeaders) {
     EXPECT_TRUE(parseMessage(ringing.serialize()));
 }
 
+TEST(Message, TypedValuesOfASubscriptionNotify) {
+    auto parsed = parseMessage(
+        "NOTIFY sip:alice@df7jal23ls0d.invalid;transport=ws SIP/2.0\r\n"
+        "Via: SIP/2.0/WSS 192.0.2.1:8089;branch=z9hG4bK0a7b\r\n"
+        "Record-Route: <sip:p1.example.com;lr>, <sip:p2.example.com;lr>\r\n"
+        "Record-Route: <sip:p3.example.com;lr>\r\n"
+        "From: <sip:2002@example.com>;tag=as6b\r\nTo: <sip:alice@example.com>;tag=n2c4\r\n"
+        "Call-ID: sub7f3k\r\nCSeq: 104 NOTIFY\r\n"
+        "Contact: <sip:2002@192.0.2.1:8089;transport=ws>\r\n"
+        "Event: dialog;id=7\r\nSubscription-State: active;expires=3599\r\n"
+        "Supported: replaces, timer\r\nRequire: timer\r\n"
+        "Expires: Thu, 01 Dec 1994 16:00:00 GMT\r\n"
+        "Content-Type: application/dialog-info+xml\r\nContent-Length: 5\r\n\r\n<x/>\n");
+    ASSERT_TRUE(parsed) << parsed.error().reason;
+    const Message& m = *parsed;
+    auto routes = parseNameAddrList(*m.header("Record-Route"));
+    ASSERT_TRUE(routes);
+    EXPECT_EQ(routes->size(), 2u);
+    EXPECT_EQ(m.headerValues("Record-Route").size(), 3u);
+    EXPECT_EQ(parseEvent(*m.header("Event"))->id(), "7");
+    EXPECT_EQ(parseSubscriptionState(*m.header("Subscription-State"))->expires(), 3599u);
+    EXPECT_EQ(*parseTokenList(*m.header("k")), (std::vector<std::string>{"replaces", "timer"}));
+    // An Expires in the old date form is not a reason to drop the request: it reads as absent.
+    EXPECT_EQ(m.expires(), std::nullopt);
+    EXPECT_EQ(m.contacts()->contacts.at(0).uri.port, 8089);
+    EXPECT_EQ(m.body(), "<x/>\n");
+}
+
 struct BadCase {
     std::string_view name;
     std::string bytes;
