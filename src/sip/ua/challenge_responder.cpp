@@ -31,6 +31,19 @@ Expected<Message> ChallengeResponder::answer(const Message& challenge, const Mes
     return out;
 }
 
+ChallengeStep ChallengeResponder::onFinalResponse(const Message& response, const Message& request,
+                                                  const Endpoint& endpoint, std::uint32_t& cseq) {
+    const int code = response.statusCode();
+    if (code != 401 && code != 407) {
+        reset();
+        return {};
+    }
+    auto answered = answer(response, endpoint.resend(request, ++cseq), endpoint.identity());
+    if (answered)
+        return {std::move(*answered), std::nullopt};
+    return {std::nullopt, answered.error().reason};
+}
+
 void ChallengeResponder::reset() {
     answered_ = false;
     staleAnswers_ = 0;

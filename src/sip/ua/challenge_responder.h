@@ -8,18 +8,34 @@
 #include "sip/message/message.h"
 #include "sip/ua/endpoint.h"
 
+#include <optional>
+#include <string>
+
 namespace zadi::sip {
+
+// What a final response calls for: nothing (not a challenge), sending `retry`, or giving up
+// because the challenge must not be answered again (`refusal` says why).
+struct ChallengeStep {
+    std::optional<Message> retry;
+    std::optional<std::string> refusal;
+};
 
 class ChallengeResponder {
 public:
-    // `request` with the credentials for the 401/407 `challenge` added (same CSeq and branch:
-    // the caller sends it as a new request), or why it must not be answered.
-    Expected<Message> answer(const Message& challenge, const Message& request,
-                             const Identity& identity);
+    // Looks at the final response to `request`: a 401/407 is answered with the credentials on a
+    // copy of the request that carries the next CSeq (`cseq` counts up); anything else starts
+    // over for the next challenge.
+    ChallengeStep onFinalResponse(const Message& response, const Message& request,
+                                  const Endpoint& endpoint, std::uint32_t& cseq);
     // A final response that is not a challenge: the next challenge is a new one.
     void reset();
 
 private:
+    // `request` with the credentials for the 401/407 `challenge` added (same CSeq and branch:
+    // the caller sends it as a new request), or why it must not be answered.
+    Expected<Message> answer(const Message& challenge, const Message& request,
+                             const Identity& identity);
+
     static constexpr int kMaxStaleAnswers = 3;
     bool answered_ = false;
     int staleAnswers_ = 0;

@@ -98,22 +98,16 @@ void Registration::send(const Message& request) {
             if (response.statusCode() < 200)
                 return;
             transaction_.reset();
-            const int code = response.statusCode();
-            if (code == 401 || code == 407) {
-                auto answered = challenges_.answer(response, endpoint_.resend(request, ++cseq_),
-                                                   endpoint_.identity());
-                if (answered) {
-                    send(*answered);
-                    return;
-                }
-                if (removing_)
-                    onResponse(response);
-                else
-                    fail(answered.error().reason);
+            auto step = challenges_.onFinalResponse(response, request, endpoint_, cseq_);
+            if (step.retry) {
+                send(*step.retry);
                 return;
             }
-            challenges_.reset();
-            if (code == 423 && !removing_) {
+            if (step.refusal && !removing_) {
+                fail(*step.refusal);
+                return;
+            }
+            if (response.statusCode() == 423 && !removing_) {
                 const auto minimum = response.header("Min-Expires");
                 auto value =
                     minimum ? parseDeltaSeconds(*minimum) : Expected<uint32_t>(makeError(""));

@@ -68,18 +68,11 @@ void Subscription::send(const Message& request) {
             if (response.statusCode() < 200)
                 return;
             transaction_.reset();
-            const int code = response.statusCode();
-            if (code == 401 || code == 407) {
-                auto answered = challenges_.answer(response, endpoint_.resend(request, ++cseq_),
-                                                   endpoint_.identity());
-                if (answered) {
-                    send(*answered);
-                    return;
-                }
-                onFinal(response);
+            if (auto step = challenges_.onFinalResponse(response, request, endpoint_, cseq_);
+                step.retry) {
+                send(*step.retry);
                 return;
             }
-            challenges_.reset();
             onFinal(response);
         });
 }
