@@ -141,6 +141,22 @@ case_server_killed_and_restarted() {
   [[ "$(bindings 204)" == 1 ]] || fail "binding of 204 not in ul.dump after the restart"
 }
 
+case_server_frozen() {
+  start_rig
+  # shellcheck disable=SC2046
+  cli ua register $(account 207) --insecure-tls
+  wait_for ua "$REGISTERED" 10
+  local kamailio
+  kamailio="$(cat "$DIR/kamailio.pid")"
+  # A stopped server keeps its TCP connections open but answers nothing, like a dead network.
+  kill -STOP -- "-$kamailio"
+  local frozen=$SECONDS
+  wait_for ua '"event":"transport","state":"disconnected","reason":"no answer.*ping' 60
+  note "silence noticed after $((SECONDS - frozen)) s"
+  kill -CONT -- "-$kamailio"
+  wait_for ua "$REGISTERED" 50 2
+}
+
 case_self_signed_certificate() {
   start_rig
   # shellcheck disable=SC2046
