@@ -1,0 +1,149 @@
+#include "host/pipeline_runner.h"
+
+#include "host/completion.h"
+
+#include <QMetaObject>
+
+#include <stdexcept>
+
+namespace zadi::host {
+
+bool ensureGStreamer(QString* error) {
+    static QString failure = [] {
+        GError* gerror = nullptr;
+        if (gst_init_check(nullptr, nullptr, &gerror)) {
+            return QString();
+        }
+        const QString text = QString::fromUtf8(gerror ? gerror->message : "gst_init failed");
+        g_clear_error(&gerror);
+        return text.isEmpty() ? QStringLiteral("GStreamer indisponível") : text;
+    }();
+    if (error) {
+        *error = failure;
+    }
+    return failure.isEmpty();
+}
+
+GstElement* makeElement(const char* factory) {
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element) {
+        throw std::runtime_error(std::string("elemento GStreamer ausente: ") + factory);
+    }
+    return element;
+}
+
+QString errorText(GstMessage* message) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    const QString text =
+        QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
+                                     QString::fromUtf8(error ? error->message : "erro"));
+    g_clear_error(&error);
+    g_free(debug);
+    return text;
+}
+
+// The one wait in progress: what it accepts and where its outcome goes.
+struct PipelineRunner::Waiter {
+    std::function<bool(GstMessage*)> accept;
+    Completion<QString> outcome;
+};
+
+PipelineRunner::PipelineRunner(GstElement* pipeline, MessageHandler onMessage)
+    : pipeline_(pipeline)
+    , onMessage_(std::move(onMessage)) {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus*, GstMessage* message, gpointer self) {
+            // Any thread: take a reference and queue the message for the event loop.
+            std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
+            auto* runner = static_cast<PipelineRunner*>(self);
+            QMetaObject::invokeMethod(
+                runner, [runner, held] { runner->deliver(held.get()); }, Qt::QueuedConnection);
+            return GST_BUS_DROP;
+        },
+        this, nullptr);
+    gst_object_unref(bus);
+}
+
+void retire(std::unique_ptr<PipelineRunner> runner) {
+    if (runner) {
+        runner->stop();
+        runner.release()->deleteLater();
+    }
+}
+
+QString interrupted() {
+    return QStringLiteral("interrompido");
+}
+
+void PipelineRunner::stop() {
+    stopped_ = true;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    if (waiter_) {
+        waiter_->outcome.complete(interrupted());
+    }
+}
+
+PipelineRunner::~PipelineRunner() {
+    stop();
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline_);
+}
+
+void PipelineRunner::deliver(GstMessage* message) {
+    if (stopped_) {
+        return;
+    }
+    if (waiter_) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            waiter_->outcome.complete(errorText(message));
+        } else if (waiter_->accept(message)) {
+            waiter_->outcome.complete(QString());
+        }
+    }
+    onMessage_(message);
+}
+
+QCoro::Task<QString> PipelineRunner::waitFor(std::function<bool(GstMessage*)> accept,
+                                             platform::Clock& clock, platform::Duration timeout) {
+    auto waiter = std::make_shared<Waiter>(Waiter{std::move(accept), {}});
+    waiter_ = waiter;
+    const platform::TimerHandle timer = clock.singleShot(timeout, [outcome = waiter->outcome] {
+        outcome.complete(QStringLiteral("sem resposta do dispositivo"));
+    });
+    const QString result = co_await waiter->outcome;
+    co_return result;
+}
+
+QCoro::Task<QString> PipelineRunner::changeState(GstState target, platform::Clock& clock,
+                                                 platform::Duration timeout) {
+    GstElement* pipeline = pipeline_;
+    auto reached = [pipeline, target](GstMessage* message) {
+        if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STATE_CHANGED ||
+            GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline)) {
+            return false;
+        }
+        GstState state = GST_STATE_VOID_PENDING;
+        gst_message_parse_state_changed(message, nullptr, &state, nullptr);
+        return state == target;
+    };
+    auto waiting = waitFor(reached, clock, timeout);
+    if (gst_element_set_state(pipeline_, target) == GST_STATE_CHANGE_FAILURE) {
+        // The element's own error, posted during the change, is queued ahead of this answer
+        // and wins when there is one.
+        QMetaObject::invokeMethod(
+            this,
+            [outcome = waiter_->outcome] {
+                outcome.complete(QStringLiteral("o dispositivo recusou a mudança de estado"));
+            },
+            Qt::QueuedConnection);
+    }
+    co_return co_await waiting;
+}
+
+} // namespace zadi::host
