@@ -8,6 +8,8 @@
 #include "pulse_daemon.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -257,6 +259,19 @@ TEST_F(AudioHost, LevelMeterOnAnAbsentMicrophoneAnswersFalse) {
                    args({{QStringLiteral("deviceId"), QStringLiteral("unplugged_mic")}})),
               QVariant(false));
     EXPECT_EQ(call(QStringLiteral("micLevel")).toDouble(), 0.0);
+}
+
+TEST_F(AudioHost, DevicesToolPrintsTheDevicesAndDefaultsRepliesAsJson) {
+    QProcess tool;
+    tool.start(QStringLiteral(ZADI_AUDIO_DEVICES_TOOL), {QStringLiteral("--compact")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QVariantMap printed =
+        QJsonDocument::fromJson(tool.readAllStandardOutput()).toVariant().toMap();
+    EXPECT_EQ(printed.value(QStringLiteral("devices")), call(QStringLiteral("devices")));
+    EXPECT_EQ(printed.value(QStringLiteral("defaults")), call(QStringLiteral("defaults")));
+    EXPECT_EQ(printed.value(QStringLiteral("defaults")).toMap().value(QStringLiteral("output")),
+              QStringLiteral("speaker"));
 }
 
 TEST(AudioHostWithoutServer, FailsAsUnavailableAndRecoversWhenAServerAppears) {
