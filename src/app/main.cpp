@@ -1,6 +1,8 @@
 // Program entry: prepares the toolkit, the fonts and the boot state, then shows the window.
 
 #include "app_boot.h"
+#include "platform/debug_log.h"
+#include "platform/qt_window_manager.h"
 #include "platform/settings_preferences.h"
 
 #include <QFontDatabase>
@@ -8,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
@@ -23,6 +26,12 @@ int main(int argc, char* argv[])
     for (const char* face : {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
 
+    zadi::platform::QtWindowManager windowManager;
+    try {
+        windowManager.init();
+    } catch (const std::exception& error) {
+        zadi::platform::debugLog(QStringLiteral("janela: preparar falhou: ") + QString::fromUtf8(error.what()));
+    }
     zadi::platform::SettingsPreferences preferences;
     zadi::app::AppBoot boot(preferences);
     QQmlApplicationEngine engine;
@@ -33,6 +42,7 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Zadi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    windowManager.setWindow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
     boot.start();
     return QGuiApplication::exec();
 }
