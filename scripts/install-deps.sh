@@ -18,7 +18,7 @@ run_pkgs=(
   fonts-roboto fonts-material-design-icons-iconfont
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
-  libnice-dev gstreamer1.0-pulseaudio
+  libnice-dev gstreamer1.0-pulseaudio libpulse-dev
 )
 
 test_pkgs=(
@@ -28,7 +28,7 @@ test_pkgs=(
   python3 openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
   kamailio-sqlite-modules sip-tester sqlite3 iproute2
-  pulseaudio
+  pulseaudio pulseaudio-utils
 )
 
 wanted=("${run_pkgs[@]}")

@@ -4,6 +4,7 @@
 #include "device_lookup.h"
 #include "dtls_fingerprint.h"
 #include "dtmf_injector.h"
+#include "echo_cancel_route.h"
 #include "local_addresses.h"
 #include "main_loop_mailbox.h"
 #include "stats_translation.h"
@@ -234,6 +235,8 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
     , settings_(settings)
     , mailbox_(MainLoopMailbox::create())
     , dtmf_(std::make_shared<DtmfInjector>())
+    , noiseSuppression_(constraints.noiseSuppression)
+    , autoGainControl_(constraints.autoGainControl)
     , sessionId_(std::to_string(QRandomGenerator::system()->generate64() >> 2)) {
     MediaEngine::initialize();
     pipeline_ = gst_pipeline_new(nullptr);
@@ -252,9 +255,16 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
         source_ = make("pulsesrc");
         g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
                      gint64(10000), nullptr);
-        if (!capture.empty())
-            g_object_set(source_, "device", capture.c_str(), nullptr);
+        if (constraints.echoCancellation)
+            echoCancel_ =
+                EchoCancelRoute::create(capture, constraints.playoutDevice,
+                                        constraints.noiseSuppression, constraints.autoGainControl);
+        const std::string device = echoCancel_ ? echoCancel_->source() : capture;
+        if (!device.empty())
+            g_object_set(source_, "device", device.c_str(), nullptr);
     }
+    captureId_ = capture;
+    playoutId_ = constraints.playoutDevice;
     GstElement* convert = make("audioconvert");
     GstElement* resample = make("audioresample");
     // One fixed capture format: the encoder linked at negotiation converts from it, so nothing
@@ -323,8 +333,9 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
     sink_ = make("pulsesink");
     g_object_set(sink_, "provide-clock", FALSE, "buffer-time",
                  gint64(settings_.playoutBuffer.count()), "latency-time", gint64(10000), nullptr);
-    if (!constraints.playoutDevice.empty())
-        g_object_set(sink_, "device", constraints.playoutDevice.c_str(), nullptr);
+    const std::string playout = echoCancel_ ? echoCancel_->sink() : constraints.playoutDevice;
+    if (!playout.empty())
+        g_object_set(sink_, "device", playout.c_str(), nullptr);
     gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, speakerVolume_, sink_, nullptr);
     gst_element_link_many(playConvert, playResample, speakerVolume_, sink_, nullptr);
     GstPad* playIn = gst_element_get_static_pad(playConvert, "sink");
@@ -729,14 +740,35 @@ bool WebRtcSession::selectCaptureDevice(const std::string& id) {
     }
     if (!deviceExists(DeviceRole::Capture, id))
         return false;
-    g_object_set(source_, "device", id.c_str(), nullptr);
+    captureId_ = id;
+    rerouteDevices();
     return true;
+}
+
+void WebRtcSession::rerouteDevices() {
+    // A canceller serves one microphone and one speaker: a new pair needs a new canceller.
+    if (echoCancel_) {
+        auto next =
+            EchoCancelRoute::create(captureId_, playoutId_, noiseSuppression_, autoGainControl_);
+        if (next) {
+            g_object_set(source_, "device", next->source().c_str(), nullptr);
+            g_object_set(sink_, "device", next->sink().c_str(), nullptr);
+            echoCancel_ = std::move(next);
+            return;
+        }
+        echoCancel_.reset();
+    }
+    if (g_str_equal(G_OBJECT_TYPE_NAME(source_), "GstPulseSrc") && !captureId_.empty())
+        g_object_set(source_, "device", captureId_.c_str(), nullptr);
+    if (!playoutId_.empty())
+        g_object_set(sink_, "device", playoutId_.c_str(), nullptr);
 }
 
 bool WebRtcSession::selectPlayoutDevice(const std::string& id) {
     if (closed_ || !deviceExists(DeviceRole::Playout, id))
         return false;
-    g_object_set(sink_, "device", id.c_str(), nullptr);
+    playoutId_ = id;
+    rerouteDevices();
     return true;
 }
 
@@ -791,6 +823,7 @@ void WebRtcSession::close() {
     toneTimer_.cancel();
     tones_.clear();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+    echoCancel_.reset();
     finishAllPending();
 }
 

@@ -21,6 +21,7 @@ namespace zadi::media {
 
 class MainLoopMailbox;
 class DtmfInjector;
+class EchoCancelRoute;
 
 class WebRtcSession final : public MediaSession {
 public:
@@ -60,6 +61,7 @@ private:
     void onIceState();
     void onBusMessage(GstMessage* message);
     void applyGates();
+    void rerouteDevices();
     void fail(const std::string& reason);
     void startNextTone();
     std::shared_ptr<Pending> pending();
@@ -75,6 +77,11 @@ private:
     GstElement* gate_ = nullptr;
     GstPad* webrtcSink_ = nullptr;
     std::shared_ptr<DtmfInjector> dtmf_;
+    bool noiseSuppression_;
+    bool autoGainControl_;
+    std::unique_ptr<EchoCancelRoute> echoCancel_;
+    std::string captureId_;
+    std::string playoutId_;
     GstElement* playback_ = nullptr; // bin added when the far end's audio arrives
     GstElement* speakerVolume_ = nullptr;
     GstElement* sink_ = nullptr;

@@ -41,10 +41,14 @@ protected:
         engine_ = std::make_unique<MediaEngine>(settings, clock_);
     }
 
-    std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout) {
+    std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout,
+                                          bool echoCancellation = false) {
         AudioConstraints c;
         c.captureDevice = capture;
         c.playoutDevice = playout;
+        c.echoCancellation = echoCancellation;
+        c.noiseSuppression = false;
+        c.autoGainControl = false;
         auto s = engine_->createSession(c);
         QObject::connect(s.get(), &MediaSession::failed,
                          [this](const QString& reason) { failures_.push_back(reason); });

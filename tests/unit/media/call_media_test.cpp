@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -251,6 +252,27 @@ TEST_F(CallMedia, DescriptionsWithoutFingerprintOrCommonCodecAreRefused) {
     EXPECT_FALSE(QCoro::waitFor(b->createAnswer(withoutLines(offer.sdp, "a=fingerprint:"))).ok());
     EXPECT_FALSE(QCoro::waitFor(b->createAnswer(onlyCodec(offer.sdp, "G722"))).ok());
     EXPECT_TRUE(QCoro::waitFor(b->createAnswer(offer.sdp)).ok()) << "a refused offer loses nothing";
+}
+
+// The far end's tone comes back through A's speaker-to-microphone path; with the canceller on
+// A's side the far end hears its own voice at least 20 dB quieter.
+TEST_F(CallMedia, EchoCancellerRemovesTheFarEndsEcho) {
+    testing::EchoPath echo("spk_a", "mic_a");
+    auto echoAtFarEnd = [&](bool cancel) {
+        auto a = session("mic_a.monitor", "spk_a", cancel);
+        auto b = session("tone:600", "spk_b");
+        connect(*a, *b);
+        SinkProbe atB("spk_b");
+        pump(3s); // the canceller adapts
+        return listen(atB, 600, 1500ms);
+    };
+    const Heard plain = echoAtFarEnd(false);
+    const Heard cancelled = echoAtFarEnd(true);
+    ASSERT_TRUE(hearsTone(plain)) << "the echo path must carry the far end's tone back";
+    const double enhancement = plain.levelDb - cancelled.levelDb;
+    RecordProperty("echo_return_loss_enhancement_db", std::to_string(enhancement));
+    std::cout << "echo return loss enhancement: " << enhancement << " dB\n";
+    EXPECT_GE(enhancement, 20.0) << "without " << plain << ", with " << cancelled;
 }
 
 double member(const std::vector<StatsReport>& reports, const char* type, const char* name) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -109,6 +110,25 @@ TonePlayer::TonePlayer(const std::string& sink, double hz)
 TonePlayer::~TonePlayer() {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
+}
+
+EchoPath::EchoPath(const std::string& speaker, const std::string& microphoneFeed)
+{
+    // The sound server's own loopback keeps the delay steady (60 ms) without dropouts.
+    const std::string command = "pactl load-module module-loopback source=" + speaker +
+                                ".monitor sink=" + microphoneFeed + " latency_msec=60";
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char index[32] = {};
+        if (fgets(index, sizeof index, out))
+            module_ = std::to_string(std::atoi(index));
+        pclose(out);
+    }
+}
+
+EchoPath::~EchoPath()
+{
+    if (!module_.empty())
+        std::system(("pactl unload-module " + module_).c_str());
 }
 
 SinkProbe::SinkProbe(const std::string& sink)

@@ -34,6 +34,17 @@ private:
     GstElement* pipeline_;
 };
 
+// An acoustic echo path: what plays on `speaker` comes back, delayed, into the sink whose
+// monitor is a microphone.
+class EchoPath {
+public:
+    EchoPath(const std::string& speaker, const std::string& microphoneFeed);
+    ~EchoPath();
+
+private:
+    std::string module_;
+};
+
 // What a probe heard over a stretch of time.
 struct Heard {
     friend std::ostream& operator<<(std::ostream& out, const Heard& h) {
