@@ -174,8 +174,8 @@ Heard SinkProbe::heard(double hz) {
     for (double s : samples)
         energy += s * s;
     out.levelDb = 10 * std::log10(energy / static_cast<double>(samples.size()) + 1e-12);
-    // Goertzel over 40 ms blocks: the energy in the bin of `hz` against the block's energy.
-    constexpr std::size_t block = 640;
+    // Goertzel over 20 ms blocks: the energy in the bin of `hz` against the block's energy.
+    constexpr std::size_t block = 320;
     double toneEnergy = 0, blockEnergy = 0;
     const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / 16000.0);
     for (std::size_t start = 0; start + block <= samples.size(); start += block) {
