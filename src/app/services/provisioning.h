@@ -1,0 +1,40 @@
+#pragma once
+// Reads the provisioning text: the JSON document (typically a configuration QR code, or what the
+// central server sends) that carries one or more SIP accounts, with lenient key names.
+
+#include "app/models/provisioning_result.h"
+
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <initializer_list>
+#include <optional>
+
+namespace zadi::app {
+
+// The accounts of a provisioning text, or the message to show. Never throws.
+ProvisioningResult parseProvisioning(const QString& text);
+
+// One account entry read from `entry` (an object), or absent when it has no user, or neither a
+// domain, a proxy nor a WebSocket host. `index` goes into the account id.
+std::optional<SipAccount> _mapAccount(const nlohmann::ordered_json& entry, int index);
+
+// The trimmed text form of the first of `keys` whose value is not null and not blank, or
+// `fallback`.
+QString usableText(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys,
+                   const QString& fallback = {});
+
+// The host of `url` read leniently; absent when it does not parse at all.
+std::optional<QString> lenientHost(const QString& url);
+
+namespace provisioning_text {
+inline const QString empty = QStringLiteral("Conteúdo vazio.");
+inline const QString invalidJson =
+    QStringLiteral("Não parece um QR de configuração (JSON inválido).");
+inline const QString tokenQr = QStringLiteral("QR por token ainda não suportado nesta versão.");
+inline const QString unknownFormat = QStringLiteral("Formato não reconhecido.");
+inline const QString noAccount = QStringLiteral("Nenhuma conta válida encontrada no QR.");
+} // namespace provisioning_text
+
+} // namespace zadi::app

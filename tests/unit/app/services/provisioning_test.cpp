@@ -1,0 +1,226 @@
+// Reading provisioning texts and the sign-in gate that classifies pasted configuration.
+
+#include "service_fixture.h"
+
+#include "app/services/onboarding_service.h"
+#include "app/services/provisioning.h"
+#include "platform/app_clock.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using zadi::app::OnboardingService;
+using zadi::app::parseProvisioning;
+using zadi::test::ServiceTest;
+
+namespace {
+
+// What a test expects of one account; the id is checked by its suffix after the time stamp.
+struct Expected {
+    QString idSuffix;
+    QString wsUrl;
+    QString domain;
+    QString authUser;
+    QString password;
+    QString displayName;
+    QString extension;
+    QString pbxHost;
+};
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    QString error; // "" when accounts are expected
+    std::vector<Expected> accounts;
+};
+
+class ParseProvisioningTest : public testing::TestWithParam<ParseCase> {
+protected:
+    void SetUp() override { zadi::platform::setAppClock(&clock_); }
+    void TearDown() override { zadi::platform::setAppClock(nullptr); }
+    zadi::platform::ManualClock clock_;
+};
+
+TEST_P(ParseProvisioningTest, ReadsTheText) {
+    const auto& c = GetParam();
+    const auto result = parseProvisioning(QString::fromUtf8(c.text));
+    if (!c.error.isEmpty()) {
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error.value_or("<none>"), c.error);
+        EXPECT_TRUE(result.accounts.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(result.ok()) << result.error.value_or("").toStdString();
+    ASSERT_EQ(result.accounts.size(), qsizetype(c.accounts.size()));
+    const QString stamp = QString::number(clock_.nowMicrosSinceEpoch());
+    for (size_t i = 0; i < c.accounts.size(); ++i) {
+        const auto& got = result.accounts[qsizetype(i)];
+        const auto& want = c.accounts[i];
+        EXPECT_EQ(got.id, stamp + want.idSuffix);
+        EXPECT_EQ(got.wsUrl, want.wsUrl);
+        EXPECT_EQ(got.domain, want.domain);
+        EXPECT_EQ(got.authUser, want.authUser);
+        EXPECT_EQ(got.password, want.password);
+        EXPECT_EQ(got.displayName, want.displayName);
+        EXPECT_EQ(got.extension, want.extension);
+        EXPECT_EQ(got.pbxHost, want.pbxHost);
+        EXPECT_FALSE(got.remote);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseProvisioningTest,
+    testing::Values(
+        ParseCase{"Blank", " \n\t ", "Conteúdo vazio.", {}},
+        ParseCase{
+            "NotJson", "sip:201@acme", "Não parece um QR de configuração (JSON inválido).", {}},
+        ParseCase{"TruncatedJson",
+                  R"({"user":"201")",
+                  "Não parece um QR de configuração (JSON inválido).",
+                  {}},
+        ParseCase{"TokenQr",
+                  R"({"provision":"abc","sipaccounts":[{"user":"1","domain":"a"}]})",
+                  "QR por token ainda não suportado nesta versão.",
+                  {}},
+        ParseCase{"NullProvisionIsIgnored",
+                  R"({"provision":null,"user":"201","domain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://acme:8443", "acme", "201", "", "", "", ""}}},
+        ParseCase{"Number", "42", "Formato não reconhecido.", {}},
+        ParseCase{"String", R"("acme")", "Formato não reconhecido.", {}},
+        ParseCase{"True", "true", "Formato não reconhecido.", {}},
+        ParseCase{"Null", "null", "Formato não reconhecido.", {}},
+        ParseCase{"EmptyArray", "[]", "Nenhuma conta válida encontrada no QR.", {}},
+        ParseCase{"QrKeys",
+                  R"({"sipusername":"201","sippassword":"pw","subdomain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://acme:8443", "acme", "201", "pw", "", "", ""}}},
+        ParseCase{"ProxyWinsForTheUrl",
+                  R"({"user":"201","host":"pbx1","domain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://pbx1:8443", "acme", "201", "", "", "", ""}}},
+        ParseCase{"ProxyBecomesTheDomain",
+                  R"({"user":"201","servidor":" pbx1 "})",
+                  "",
+                  {{"_0_201", "wss://pbx1:8443", "pbx1", "201", "", "", "", ""}}},
+        ParseCase{"GivenUrlIsKept",
+                  R"({"wss":"wss://edge1:9000/ws","user":"201"})",
+                  "",
+                  {{"_0_201", "wss://edge1:9000/ws", "edge1", "201", "", "", "", ""}}},
+        ParseCase{"UrlWithoutHostNeedsADomain",
+                  R"({"ws":"edge1","user":"201"})",
+                  "Nenhuma conta válida encontrada no QR.",
+                  {}},
+        ParseCase{"UrlWithoutHostKeptWithDomain",
+                  R"({"ws":"edge1","user":"201","realm":"acme"})",
+                  "",
+                  {{"_0_201", "edge1", "acme", "201", "", "", "", ""}}},
+        ParseCase{"NumericExtensionIsTheUser",
+                  R"({"extension":201,"password":"pw","domain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://acme:8443", "acme", "201", "pw", "", "", ""}}},
+        ParseCase{"DistinctExtensionIsKept",
+                  R"({"user":"201","extension":"2010","domain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://acme:8443", "acme", "201", "", "", "2010", ""}}},
+        ParseCase{"NoUser",
+                  R"({"password":"pw","domain":"acme"})",
+                  "Nenhuma conta válida encontrada no QR.",
+                  {}},
+        ParseCase{"BlankAndNullKeysFallThrough",
+                  R"({"sipusername":"  ","authUser":null,"username":"301","domain":"",)"
+                  R"("realm":"acme","displayname":"","name":"Ana","pbxHost":"pbx.local",)"
+                  R"("senha":true})",
+                  "",
+                  {{"_0_301", "wss://acme:8443", "acme", "301", "true", "Ana", "", "pbx.local"}}},
+        ParseCase{"ArraySkipsNonObjectsWithoutCounting",
+                  R"([1,{"user":"a","domain":"acme"},{"user":"b","domain":"acme"}])",
+                  "",
+                  {{"_0_a", "wss://acme:8443", "acme", "a", "", "", "", ""},
+                   {"_1_b", "wss://acme:8443", "acme", "b", "", "", "", ""}}},
+        ParseCase{"RefusedEntriesStillCount",
+                  R"({"sipaccounts":[{"user":"a"},"x",{"user":"b","domain":"acme"}]})",
+                  "",
+                  {{"_1_b", "wss://acme:8443", "acme", "b", "", "", "", ""}}},
+        ParseCase{"SipaccountsNotAnArrayIsOneEntry",
+                  R"({"sipaccounts":{"user":"x"},"user":"201","domain":"acme"})",
+                  "",
+                  {{"_0_201", "wss://acme:8443", "acme", "201", "", "", "", ""}}}),
+    zadi::test::CaseName());
+
+TEST(ParseProvisioning, IdenticalEntriesGetDistinctIds) {
+    const auto result =
+        parseProvisioning(R"([{"user":"201","domain":"acme"},{"user":"201","domain":"acme"}])");
+    ASSERT_EQ(result.accounts.size(), 2);
+    EXPECT_NE(result.accounts[0].id, result.accounts[1].id);
+}
+
+struct ResolveCase {
+    const char* name;
+    const char* text;
+    QString error;
+};
+
+class ResolveConfigOfflineTest : public testing::TestWithParam<ResolveCase> {};
+
+// Without a central server the gate only classifies and parses.
+TEST_P(ResolveConfigOfflineTest, Classifies) {
+    const auto result = zadi::test::wait(
+        OnboardingService::resolveConfig(QString::fromUtf8(GetParam().text), QString()));
+    EXPECT_EQ(result.error.value_or(""), GetParam().error);
+    EXPECT_EQ(result.ok(), GetParam().error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ResolveConfigOfflineTest,
+    testing::Values(
+        ResolveCase{"Blank", "   ", "Não parece uma configuração válida."},
+        ResolveCase{"NotJson", "{oops", "Não parece uma configuração válida."},
+        ResolveCase{"TokenWithAccounts", R"({"provision":"t","sipaccounts":[]})",
+                    "QR por token ainda não suportado nesta versão."},
+        ResolveCase{"TokenOnly", R"({"provision":"t"})", "Configuração não reconhecida."},
+        ResolveCase{"PlainSip", R"({"host":"pbx1","user":"201","pass":"pw"})",
+                    "Cadastro por SIP indisponível nesta versão."},
+        ResolveCase{"SipKeysWithoutPassword", R"({"sip_host":"pbx1","sip_user":"201"})",
+                    "Configuração não reconhecida."},
+        ResolveCase{"NoWebSocketKey", R"({"user":"201","password":"pw","domain":"acme"})",
+                    "Configuração não reconhecida."},
+        ResolveCase{"Number", "201", "Configuração não reconhecida."},
+        ResolveCase{"String", R"("wss://edge1")", "Configuração não reconhecida."},
+        ResolveCase{"BlankWss", R"({"wss":"  ","user":"201","domain":"acme"})",
+                    "Configuração não reconhecida."},
+        ResolveCase{"ArrayWithoutAccounts", "[1,2]", "Nenhuma conta válida encontrada no QR."},
+        ResolveCase{"AcceptedWithoutAsking", R"({"sipusername":"201","subdomain":"acme"})", ""}),
+    zadi::test::CaseName());
+
+class ResolveConfigTest : public ServiceTest {};
+
+TEST_F(ResolveConfigTest, AsksTheCentralServerForEachHostInTurn) {
+    sim().command({{"cmd", "allow_domain"}, {"host", "edge1"}});
+    sim().command({{"cmd", "allow_domain"}, {"host", "acme"}});
+    const char* text = R"({"sipaccounts":[{"wss":"wss://edge1:9000/ws","user":"201"},)"
+                       R"({"user":"202","domain":"acme"}]})";
+    const auto allowed = zadi::test::wait(OnboardingService::resolveConfig(text, sim().host()));
+    ASSERT_TRUE(allowed.ok());
+    EXPECT_EQ(allowed.accounts.size(), 2);
+    auto requests = sim().requests("/domain-allowed");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0]["query"].toObject()["host"].toString(), "edge1");
+    EXPECT_EQ(requests[1]["query"].toObject()["host"].toString(), "acme");
+
+    sim().command({{"cmd", "clear"}});
+    const char* refused = R"([{"user":"201","domain":"other"},{"user":"202","domain":"acme"}])";
+    const auto result = zadi::test::wait(OnboardingService::resolveConfig(refused, sim().host()));
+    EXPECT_EQ(result.error.value_or(""), "Domínio não autorizado: other");
+    EXPECT_TRUE(result.accounts.isEmpty());
+    EXPECT_EQ(sim().requests("/domain-allowed").size(), 1);
+}
+
+TEST_F(ResolveConfigTest, AnUnreachableCentralServerRefusesTheFirstHost) {
+    const QString closed = sim().command({{"cmd", "closed_host"}})["host"].toString();
+    const auto result = zadi::test::wait(OnboardingService::resolveConfig(
+        R"({"sipusername":"201","subdomain":"acme","wss":"wss://edge1/ws"})", closed));
+    EXPECT_EQ(result.error.value_or(""), "Domínio não autorizado: edge1");
+}
+
+} // namespace

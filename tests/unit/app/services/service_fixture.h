@@ -1,0 +1,87 @@
+#pragma once
+// Base of the service tests: one central server simulator per test program (reset before each
+// test), a manual clock for every timer, the debug log captured in memory, and the gateway
+// client configured to trust the simulator's test authority.
+
+#include "central_sim.h"
+
+#include "platform/debug_log.h"
+#include "platform/fake_device_info.h"
+#include "platform/manual_clock.h"
+
+#include <QEventLoop>
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zadi::test {
+
+// Runs `task` to its end on a nested event loop and gives its result, or raises its error.
+template <typename T> T wait(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = body();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// Names each case of a table after its `name` member.
+struct CaseName {
+    template <typename Param> std::string operator()(const testing::TestParamInfo<Param>& p) const {
+        return p.param.name;
+    }
+};
+
+class ServiceTest : public testing::Test {
+public:
+    // Stops the simulator (before the application object goes away).
+    static void stopSim();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static CentralSim& sim();
+    platform::ManualClock& clock() { return clock_; }
+    platform::MemoryLogSink& log() { return *log_; }
+
+    // Describes the test machine: pc-1, "Debian GNU/Linux 12 bookworm", version 0.1, linux.
+    platform::FakeDeviceInfo deviceInfo_ = [] {
+        platform::FakeDeviceInfo info;
+        info.computer = QStringLiteral("pc-1");
+        info.osName = QStringLiteral("Debian GNU/Linux 12");
+        info.osVersion = QStringLiteral("bookworm");
+        return info;
+    }();
+
+private:
+    platform::ManualClock clock_;
+    std::shared_ptr<platform::MemoryLogSink> log_ = std::make_shared<platform::MemoryLogSink>();
+};
+
+} // namespace zadi::test
