@@ -93,6 +93,15 @@ QCoro::Task<QString> AudioChannel::sourceName(QString deviceId) {
     co_return server.source;
 }
 
+QCoro::Task<bool> AudioChannel::hasSink(QString deviceId) {
+    if (deviceId.isEmpty()) {
+        co_return true;
+    }
+    const auto sinks = co_await pulse_.sinks();
+    co_return std::any_of(sinks.begin(), sinks.end(),
+                          [&](const Endpoint& sink) { return sink.name == deviceId; });
+}
+
 QCoro::Task<QVariant> AudioChannel::micInfo(QVariant argument) {
     const QString method = QStringLiteral("micInfo");
     const QString deviceId =
@@ -126,7 +135,11 @@ QCoro::Task<QVariant> AudioChannel::ringStart(QVariant argument) {
     const QString path = requireText(method, map, QStringLiteral("path"));
     const QString deviceId = requireText(method, map, QStringLiteral("deviceId"));
     const bool loop = requireBool(method, map, QStringLiteral("loop"));
-    const QString error = co_await ring_.start(path, deviceId, loop);
+    // An absent sink is answered here: pulsesink must never be opened on a missing device.
+    QString error = QStringLiteral("saída não encontrada: %1").arg(deviceId);
+    if (co_await hasSink(deviceId)) {
+        error = co_await ring_.start(path, deviceId, loop);
+    }
     if (!error.isEmpty()) {
         platform::debugLog(QStringLiteral("audio: campainha nativa falhou: ") + error);
     }
@@ -143,7 +156,11 @@ QCoro::Task<QVariant> AudioChannel::micTestStart(QVariant argument) {
     const QString method = QStringLiteral("micTestStart");
     const QString deviceId =
         requireText(method, requireMap(method, argument), QStringLiteral("deviceId"));
-    const QString error = co_await meter_.start(deviceId);
+    QString error = QStringLiteral("microfone não encontrado: %1").arg(deviceId);
+    const bool present = deviceId.isEmpty() || (co_await pulse_.source(deviceId)).has_value();
+    if (present) {
+        error = co_await meter_.start(deviceId);
+    }
     if (!error.isEmpty()) {
         platform::debugLog(QStringLiteral("audio: teste do microfone falhou: ") + error);
     }

@@ -51,6 +51,8 @@ private:
     QCoro::Task<QVariant> micTestStart(QVariant argument);
     QCoro::Task<QVariant> micTestStop(QVariant argument);
     QCoro::Task<QVariant> micLevel(QVariant argument);
+    // Whether the sink `deviceId` exists ("" is the default sink, always taken as there).
+    QCoro::Task<bool> hasSink(QString deviceId);
     // The source `deviceId` names, the default source when it is empty.
     QCoro::Task<QString> sourceName(QString deviceId);
 

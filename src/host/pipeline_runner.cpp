@@ -69,8 +69,11 @@ PipelineRunner::PipelineRunner(GstElement* pipeline, MessageHandler onMessage)
 }
 
 void retire(std::unique_ptr<PipelineRunner> runner) {
-    if (runner) {
-        runner->stop();
+    if (!runner) {
+        return;
+    }
+    runner->stop();
+    if (runner->delivering_) {
         runner.release()->deleteLater();
     }
 }
@@ -99,6 +102,7 @@ void PipelineRunner::deliver(GstMessage* message) {
     if (stopped_) {
         return;
     }
+    delivering_ = true;
     if (waiter_) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             waiter_->outcome.complete(errorText(message));
@@ -107,6 +111,7 @@ void PipelineRunner::deliver(GstMessage* message) {
         }
     }
     onMessage_(message);
+    delivering_ = false;
 }
 
 QCoro::Task<QString> PipelineRunner::waitFor(std::function<bool(GstMessage*)> accept,

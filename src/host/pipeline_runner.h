@@ -55,12 +55,14 @@ private:
     GstElement* pipeline_;
     MessageHandler onMessage_;
     bool stopped_ = false;
+    bool delivering_ = false;
+    friend void retire(std::unique_ptr<PipelineRunner> runner);
     struct Waiter;
     std::shared_ptr<Waiter> waiter_;
 };
 
-// Stops `runner` at once and deletes it from the event loop, so that a runner may be retired
-// from inside its own message handler. Its pending wait ends as interrupted.
+// Stops `runner` and deletes it: at once, or from the event loop when it is retired from inside
+// its own message handler. Its pending wait ends as interrupted.
 void retire(std::unique_ptr<PipelineRunner> runner);
 
 // The reason given to a start that a later start or stop overtook.

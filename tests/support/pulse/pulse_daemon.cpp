@@ -216,17 +216,23 @@ PulseDaemon::record(const QStringList& sources, std::chrono::milliseconds durati
 
 std::unique_ptr<QProcess> PulseDaemon::play(const QString& sink,
                                             const std::vector<std::int16_t>& samples) const {
+    // pacat reads the samples from a file: nothing is left to write when the player goes away.
+    static int played = 0;
+    QFile file(dir_.filePath(QStringLiteral("play-%1.raw").arg(played++)));
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("cannot write the samples to play"));
+    }
+    file.write(reinterpret_cast<const char*>(samples.data()),
+               static_cast<qint64>(samples.size() * 2));
+    file.close();
     auto player = std::make_unique<QProcess>();
     player->setProcessEnvironment(clientEnvironment());
     player->start(QStringLiteral("pacat"),
                   QStringList{QStringLiteral("--playback"), QStringLiteral("--device=") + sink} +
-                      streamArguments());
+                      streamArguments() + QStringList{file.fileName()});
     if (!player->waitForStarted(5000)) {
         fail(QStringLiteral("pacat did not start"));
     }
-    player->write(reinterpret_cast<const char*>(samples.data()),
-                  static_cast<qint64>(samples.size() * 2));
-    player->closeWriteChannel();
     return player;
 }
 
