@@ -31,7 +31,9 @@ const QString bad = QStringLiteral("bad_arguments");
 const QString unknown = QStringLiteral("not_implemented");
 const QString wav = QStringLiteral("/tmp/ringtone.wav");
 
-void PrintTo(const BadCall& call, std::ostream* out) { *out << call.name; }
+void PrintTo(const BadCall& call, std::ostream* out) {
+    *out << call.name;
+}
 
 class AudioChannelArguments : public ::testing::TestWithParam<BadCall> {};
 
