@@ -2,6 +2,7 @@
 
 #include "host/method_channel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -225,6 +226,13 @@ void PulseClient::failAll() {
 }
 
 QCoro::Task<pa_context*> PulseClient::ready() {
+    // libpulse runs on the GLib main context: without Qt's GLib dispatcher (QT_NO_GLIB) its
+    // replies would never arrive.
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
+        throw ChannelError(channel_error::unavailable,
+                           QStringLiteral("o laço de eventos não atende o servidor de áudio"));
+    }
     if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
         co_return context_;
     }
