@@ -1,6 +1,13 @@
 // Program entry: prepares the toolkit, the fonts and the boot state, then shows the window.
 
 #include "app_boot.h"
+#include "app/config/brand.h"
+#include "app/services/fcm_service.h"
+#include "app/services/gateway_service.h"
+#include "app/services/remote_config.h"
+#include "platform/device_info.h"
+#include "platform/keychain_credential_store.h"
+#include "platform/token_protector.h"
 #include "platform/debug_log.h"
 #include "platform/qt_window_manager.h"
 #include "platform/settings_preferences.h"
@@ -13,7 +20,23 @@
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <QCoro/QCoroTask>
+
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
+
+namespace {
+
+// Start-up goes on without the remote configuration when its stored state cannot be prepared.
+QCoro::Task<void> initRemoteConfig(zadi::app::RemoteConfig& config)
+{
+    try {
+        co_await config.init();
+    } catch (const std::exception& error) {
+        zadi::platform::debugLog(QStringLiteral("RemoteConfig init falhou: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,13 +55,29 @@ int main(int argc, char* argv[])
     } catch (const std::exception& error) {
         zadi::platform::debugLog(QStringLiteral("janela: preparar falhou: ") + QString::fromUtf8(error.what()));
     }
+    QCoro::connect(zadi::app::FcmService::init(), &app, [] {});
     zadi::platform::SettingsPreferences preferences;
+    zadi::platform::KeychainCredentialStore credentials;
+    zadi::platform::TokenProtector tokenProtector(credentials);
+    zadi::platform::SystemDeviceInfo deviceInfo;
+    zadi::app::GatewayService::Settings gateway;
+    gateway.deviceInfo = &deviceInfo;
+    zadi::app::GatewayService::configure(gateway);
+
+    zadi::app::RemoteConfig::Dependencies remoteDependencies;
+    remoteDependencies.preferences = &preferences;
+    remoteDependencies.centralHost = zadi::app::Brand::centralHost();
+    remoteDependencies.tokenProtector = &tokenProtector;
+    zadi::app::RemoteConfig remoteConfig(remoteDependencies);
+    zadi::app::RemoteConfig::setInstance(&remoteConfig);
+    QCoro::waitFor(initRemoteConfig(remoteConfig));
+
     zadi::app::AppBoot boot(preferences);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("appBoot"), &boot);
     engine.rootContext()->setContextProperty(QStringLiteral("sipService"), nullptr);
-    engine.rootContext()->setContextProperty(QStringLiteral("remoteConfig"), nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("remoteConfig"), &remoteConfig);
     engine.load(QUrl(QStringLiteral("qrc:/Zadi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
