@@ -22,6 +22,7 @@ std::optional<QString> readPasswordFile(const QString& path, QString& error) {
 QString cliUsage() {
     return QStringLiteral(
         "usage: zadi-cli register [account options]\n"
+        "       zadi-cli devices\n"
         "       zadi-cli subscribe EXT --event presence|dialog [--expires SECONDS] [account "
         "options]\n"
         "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"

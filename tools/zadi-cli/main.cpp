@@ -3,8 +3,10 @@
 //              then unregisters and exits.
 //   subscribe  registers, subscribes to an extension's presence or dialog state and prints each
 //              NOTIFY body.
+//   devices    prints the audio host's device lists and default devices.
 
 #include "cli_options.h"
+#include "devices_command.h"
 #include "platform/clock.h"
 #include "sip/ua/user_agent.h"
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     arguments.removeFirst();
+    if (arguments == QStringList{QStringLiteral("devices")})
+        return zadi::cli::runDevicesCommand();
     const auto environment = QProcessEnvironment::systemEnvironment();
     const QString envPassword = environment.contains(QStringLiteral("ZADI_PASSWORD"))
                                     ? environment.value(QStringLiteral("ZADI_PASSWORD"))

@@ -263,7 +263,7 @@ TEST_F(AudioHost, LevelMeterOnAnAbsentMicrophoneAnswersFalse) {
 
 TEST_F(AudioHost, DevicesToolPrintsTheDevicesAndDefaultsRepliesAsJson) {
     QProcess tool;
-    tool.start(QStringLiteral(ZADI_AUDIO_DEVICES_TOOL), {QStringLiteral("--compact")});
+    tool.start(QStringLiteral(ZADI_CLI), {QStringLiteral("devices")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QVariantMap printed =
