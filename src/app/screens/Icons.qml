@@ -10,5 +10,4 @@ QtObject {
     readonly property string history: "\ue889"
     readonly property string person: "\ue7fd"
     readonly property string phoneInTalk: "\ue61d"
-    readonly property string call: "\ue0b0"
 }
