@@ -52,43 +52,45 @@ public:
 
     // Loads a module; PA_INVALID_INDEX when refused.
     unsigned load(const std::string& name, const std::string& arguments) {
-        struct Wait {
-            pa_threaded_mainloop* loop;
-            unsigned index = PA_INVALID_INDEX;
-            bool done = false;
-        } wait{loop_};
-        pa_threaded_mainloop_lock(loop_);
-        pa_operation* op = pa_context_load_module(
-            context_, name.c_str(), arguments.c_str(),
-            [](pa_context*, uint32_t index, void* data) {
-                auto* w = static_cast<Wait*>(data);
-                w->index = index;
-                w->done = true;
-                pa_threaded_mainloop_signal(w->loop, 0);
-            },
-            &wait);
-        while (op && !wait.done && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop_);
-        if (op)
-            pa_operation_unref(op);
-        pa_threaded_mainloop_unlock(loop_);
+        Wait wait{loop_};
+        run(wait, [&] {
+            return pa_context_load_module(
+                context_, name.c_str(), arguments.c_str(),
+                [](pa_context*, uint32_t index, void* data) {
+                    auto* w = static_cast<Wait*>(data);
+                    w->index = index;
+                    w->finish();
+                },
+                &wait);
+        });
         return wait.index;
     }
 
     void unload(unsigned index) {
-        struct Wait {
-            pa_threaded_mainloop* loop;
-            bool done = false;
-        } wait{loop_};
+        Wait wait{loop_};
+        run(wait, [&] {
+            return pa_context_unload_module(
+                context_, index,
+                [](pa_context*, int, void* data) { static_cast<Wait*>(data)->finish(); }, &wait);
+        });
+    }
+
+private:
+    // What a server callback hands back to the thread that waits for it.
+    struct Wait {
+        pa_threaded_mainloop* loop;
+        unsigned index = PA_INVALID_INDEX;
+        bool done = false;
+        void finish() {
+            done = true;
+            pa_threaded_mainloop_signal(loop, 0);
+        }
+    };
+
+    // Starts a server operation under the loop's lock and blocks until its callback finished.
+    template <typename Start> void run(Wait& wait, Start start) {
         pa_threaded_mainloop_lock(loop_);
-        pa_operation* op = pa_context_unload_module(
-            context_, index,
-            [](pa_context*, int, void* data) {
-                auto* w = static_cast<Wait*>(data);
-                w->done = true;
-                pa_threaded_mainloop_signal(w->loop, 0);
-            },
-            &wait);
+        pa_operation* op = start();
         while (op && !wait.done && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
             pa_threaded_mainloop_wait(loop_);
         if (op)
@@ -96,7 +98,6 @@ public:
         pa_threaded_mainloop_unlock(loop_);
     }
 
-private:
     pa_threaded_mainloop* loop_;
     pa_context* context_ = nullptr;
     bool ready_ = false;
