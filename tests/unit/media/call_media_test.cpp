@@ -288,6 +288,8 @@ TEST_F(CallMedia, StatisticsGrowAndReportRoundTripTime) {
     connect(*a, *b);
     pump(500ms);
     const auto first = QCoro::waitFor(a->statistics());
+    // Counters are refreshed periodically: let packets arrive before the second reading.
+    pump(500ms);
     std::vector<StatsReport> later;
     ASSERT_TRUE(waitUntil(
         [&] {
