@@ -15,15 +15,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zadi::platform {
 class Clock;
 }
+namespace zadi::media {
+class MediaSession;
+struct AudioConstraints;
+} // namespace zadi::media
 
 namespace zadi::sip {
 
+class Call;
 class Endpoint;
 class Message;
+
+// Makes the media of a new call with the devices and processing of the constraints.
+using MediaSessionFactory =
+    std::function<std::unique_ptr<media::MediaSession>(const media::AudioConstraints&)>;
 
 using SubscriptionId = std::uint64_t;
 using TransportFactory = std::function<std::unique_ptr<Transport>(const UserAgentSettings&)>;
@@ -62,6 +72,15 @@ public:
     SubscriptionId subscribe(const QString& target, const QString& event);
     void unsubscribe(SubscriptionId id);
 
+    // Calls need media: without a factory no call is placed and incoming INVITEs get 488.
+    void setMediaFactory(MediaSessionFactory factory);
+    // Places a voice call to `target` (see targetUri) with the media of `constraints`. Null,
+    // and nothing sent, when the target is not usable, there is no media factory, or the
+    // WebSocket is not connected. The call is announced by newCall before this returns.
+    Call* call(const QString& target, const media::AudioConstraints& constraints);
+    // The calls that have not ended yet, oldest first.
+    std::vector<Call*> calls() const;
+
     // Requests of `method` go to `handler` (calls, transfers); without a handler they are answered
     // 405 with the Allow list.
     void setRequestHandler(const std::string& method, RequestHandler handler);
@@ -74,6 +93,9 @@ public:
     const UserAgentSettings& settings() const;
 
 signals:
+    // A call exists: placed by call() or received. Connect to its events here; the first one,
+    // call initiation, follows at once.
+    void newCall(zadi::sip::Call* call);
     void registrationStateChanged(zadi::sip::RegistrationState state, const QString& cause);
     void transportStateChanged(zadi::sip::TransportState state, const QString& reason);
     // Every NOTIFY of a subscription, with its body as received (possibly empty).
