@@ -5,6 +5,7 @@
 // event, so keep a QPointer.
 
 #include "sip/call/call_event.h"
+#include "sip/call/replaces.h"
 
 #include <QObject>
 #include <QString>
@@ -23,14 +24,6 @@ namespace zadi::sip {
 class Endpoint;
 class Message;
 struct CallContext;
-
-// The dialog a REFER with Replaces names: Call-ID, the tag of its remote side, the tag of its
-// local side (RFC 3891).
-struct ReplacesInfo {
-    std::string callId;
-    std::string toTag;
-    std::string fromTag;
-};
 
 class Call : public QObject {
     Q_OBJECT
@@ -57,6 +50,9 @@ public:
     bool isOnHoldRemotely() const;
     // The call's media; null before it exists and after the end.
     media::MediaSession* media() const;
+    // An incoming call that takes over one of ours (INVITE with Replaces): that call, which
+    // ends once this one is confirmed. Null otherwise.
+    Call* replacedCall() const;
 
     // Answers an incoming call that rings, with these devices and processing.
     void answer(const media::AudioConstraints& constraints);

@@ -34,15 +34,25 @@ std::string Endpoint::newCallId() const {
     return randomToken(random_, 24).toStdString();
 }
 
+platform::Duration Endpoint::randomDelay(platform::Duration low, platform::Duration high) const {
+    const auto step = std::chrono::milliseconds(10);
+    const auto steps = static_cast<std::uint64_t>((high - low) / step) + 1;
+    return low + step * static_cast<std::int64_t>(random_() % steps);
+}
+
 std::string Endpoint::contactHeader() const {
     return "<" + identity_.contactUri + ">;+sip.instance=\"<" + identity_.instanceId + ">\"";
 }
 
-std::string Endpoint::fromHeader(const std::string& tag) const {
+std::string Endpoint::localNameAddr() const {
     std::string out;
     if (!identity_.displayName.empty())
         out = quoted(identity_.displayName) + " ";
-    return out + "<" + identity_.aor + ">;tag=" + tag;
+    return out + "<" + identity_.aor + ">";
+}
+
+std::string Endpoint::fromHeader(const std::string& tag) const {
+    return localNameAddr() + ";tag=" + tag;
 }
 
 Message Endpoint::makeRequest(const RequestParts& parts) const {
@@ -53,7 +63,8 @@ Message Endpoint::makeRequest(const RequestParts& parts) const {
     for (const auto& route : parts.routes)
         request.addHeader("Route", route);
     request.addHeader("To", parts.to);
-    request.addHeader("From", fromHeader(parts.fromTag));
+    request.addHeader("From", (parts.from.empty() ? localNameAddr() : parts.from) +
+                                  ";tag=" + parts.fromTag);
     request.addHeader("Call-ID", parts.callId);
     request.addHeader("CSeq", std::to_string(parts.cseq) + " " + parts.method);
     request.addHeader("Contact", parts.contact.empty() ? contactHeader() : parts.contact);

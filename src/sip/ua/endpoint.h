@@ -33,6 +33,7 @@ struct RequestParts {
     std::string requestUri;
     std::string to; // name-addr, with the remote tag inside a dialog
     std::string fromTag;
+    std::string from; // name-addr without tag; the line's own identity when empty
     std::string callId;
     std::uint32_t cseq = 1;
     std::vector<std::string> routes; // Route values, in order
@@ -51,10 +52,14 @@ public:
     std::string newBranch() const;
     std::string newTag() const;
     std::string newCallId() const;
+    // A random wait between `low` and `high`, in steps of 10 ms.
+    platform::Duration randomDelay(platform::Duration low, platform::Duration high) const;
     // The line's Contact value: its WebSocket URI and the instance id.
     std::string contactHeader() const;
     // The From value with the line's display name and `tag`.
     std::string fromHeader(const std::string& tag) const;
+    // The line's own address of record as a name-addr with its display name.
+    std::string localNameAddr() const;
 
     Message makeRequest(const RequestParts& parts) const;
     // The same request sent again: a new branch and CSeq `cseq`.

@@ -34,6 +34,10 @@ TransactionId TransactionLayer::sendRequest(const Message& request, ResponseHand
     return id;
 }
 
+bool TransactionLayer::sendStateless(const Message& message) {
+    return sendWire_(message.serialize());
+}
+
 void TransactionLayer::forget(TransactionId id) {
     clients_.erase(id);
 }

@@ -27,6 +27,8 @@ public:
     // `handler`; the first final response ends the transaction. A request that cannot be sent
     // ends at once with a made-up 503.
     TransactionId sendRequest(const Message& request, ResponseHandler handler);
+    // Sends a message that opens no transaction (an ACK); false when it could not be sent.
+    bool sendStateless(const Message& message);
     // Drops a transaction without reporting anything more (its owner went away).
     void forget(TransactionId id);
     // The connection is gone: every open client transaction ends with a made-up 503.

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/debug_log.h"
+#include "sip/call/call.h"
+#include "sip/call/call_registry.h"
 #include "sip/message/message.h"
 #include "sip/transport/websocket_transport.h"
 #include "sip/ua/endpoint.h"
@@ -72,6 +74,8 @@ struct UserAgent::Private {
     std::unique_ptr<Registration> registration;
     std::map<SubscriptionId, std::unique_ptr<Subscription>> subscriptions;
     std::map<std::string, RequestHandler> handlers;
+    MediaSessionFactory mediaFactory;
+    std::unique_ptr<CallRegistry> calls;
     SubscriptionId nextSubscription = 1;
     bool started = false;
     bool stopping = false;
@@ -99,6 +103,7 @@ UserAgent::UserAgent(platform::Clock& clock, RandomSource random, TransportFacto
 }
 
 UserAgent::~UserAgent() {
+    d_->calls.reset();
     d_->subscriptions.clear();
     d_->registration.reset();
     if (d_->transport)
@@ -147,6 +152,8 @@ std::optional<QString> UserAgent::start(const UserAgentSettings& settings) {
         d_->clock, [this](const std::string& wire) { return sendWire(wire); });
     d_->endpoint =
         std::make_unique<Endpoint>(std::move(identity), d_->clock, d_->random, *d_->transactions);
+    d_->calls = std::make_unique<CallRegistry>(*this, *d_->endpoint, d_->mediaFactory,
+                                               [this](Call* call) { emit newCall(call); });
     d_->registration = std::make_unique<Registration>(
         *d_->endpoint, settings.registerExpires,
         [this](RegistrationState state, const std::string& cause) {
@@ -192,6 +199,7 @@ void UserAgent::stop() {
     d_->stopping = true;
     d_->wantRegistered = false;
     d_->reconnect.cancel();
+    d_->calls->hangupAll();
     if (d_->registration->inProgress() && d_->transport->state() == TransportState::Connected) {
         // Let a removal of bindings already on the wire be answered first.
         d_->closeDeadline = d_->clock.singleShot(kCloseGrace, [this] { closeNow(); });
@@ -245,6 +253,27 @@ void UserAgent::unsubscribe(SubscriptionId id) {
     auto it = d_->subscriptions.find(id);
     if (it != d_->subscriptions.end())
         it->second->unsubscribe();
+}
+
+void UserAgent::setMediaFactory(MediaSessionFactory factory) {
+    d_->mediaFactory = std::move(factory);
+}
+
+Call* UserAgent::call(const QString& target, const media::AudioConstraints& constraints) {
+    if (!d_->started || d_->stopping || d_->transport->state() != TransportState::Connected) {
+        log("call refused: not connected");
+        return nullptr;
+    }
+    auto uri = targetUri(target, QString::fromStdString(d_->endpoint->identity().domain));
+    if (!uri || !d_->mediaFactory) {
+        log(uri ? "call refused: no media" : "call refused: unusable target");
+        return nullptr;
+    }
+    return d_->calls->place(*uri, constraints);
+}
+
+std::vector<Call*> UserAgent::calls() const {
+    return d_->calls ? d_->calls->calls() : std::vector<Call*>{};
 }
 
 void UserAgent::setRequestHandler(const std::string& method, RequestHandler handler) {
@@ -344,12 +373,16 @@ void UserAgent::onMessage(const QByteArray& bytes) {
     }
     const Message& message = *parsed;
     if (message.isResponse()) {
-        if (!d_->transactions->onResponse(message))
+        if (!d_->transactions->onResponse(message) && !d_->calls->onStrayResponse(message))
             log("stray response dropped: " + statusText(message) + " " +
                 std::string(message.cseq() ? message.cseq()->method : ""));
         return;
     }
-    if (message.method() == "ACK" || d_->transactions->absorbRetransmission(message))
+    if (message.method() == "ACK") {
+        d_->calls->onRequest(message);
+        return;
+    }
+    if (d_->transactions->absorbRetransmission(message))
         return;
     onRequest(message);
 }
@@ -363,9 +396,12 @@ void UserAgent::onRequest(const Message& request) {
                 return;
             }
         }
-        answer(request, 481);
+        if (!d_->calls->onRequest(request))
+            answer(request, 481);
         return;
     }
+    if (d_->calls->onRequest(request))
+        return;
     if (auto handler = d_->handlers.find(method); handler != d_->handlers.end()) {
         auto answered = std::make_shared<bool>(false);
         handler->second(request, [this, request, answered](const Message& response) {
@@ -404,9 +440,9 @@ void UserAgent::answer(const Message& request, int code, const std::string& reas
 }
 
 std::string UserAgent::allowList() const {
-    std::string out = "ACK, MESSAGE, NOTIFY, OPTIONS";
+    std::string out = "INVITE, ACK, CANCEL, BYE, REFER, UPDATE, INFO, MESSAGE, NOTIFY, OPTIONS";
     for (const auto& [method, handler] : d_->handlers)
-        if (method != "ACK" && method != "MESSAGE" && method != "NOTIFY" && method != "OPTIONS")
+        if (out.find(method) == std::string::npos)
             out += ", " + method;
     return out;
 }

@@ -72,7 +72,7 @@ public:
     SubscriptionId subscribe(const QString& target, const QString& event);
     void unsubscribe(SubscriptionId id);
 
-    // Calls need media: without a factory no call is placed and incoming INVITEs get 488.
+    // Calls need media: without a factory no call is placed and incoming INVITEs get 480.
     void setMediaFactory(MediaSessionFactory factory);
     // Places a voice call to `target` (see targetUri) with the media of `constraints`. Null,
     // and nothing sent, when the target is not usable, there is no media factory, or the

@@ -1,0 +1,282 @@
+#include "sip/call/call_private.h"
+
+#include "media/sdp_text.h"
+#include "platform/debug_log.h"
+
+#include <QCoreApplication>
+
+namespace zadi::sip {
+namespace {
+
+constexpr auto kDtmfTone = std::chrono::milliseconds(100);
+constexpr auto kDtmfGap = std::chrono::milliseconds(70);
+
+bool isDtmfCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D');
+}
+
+} // namespace
+
+Call::Private::Private(Call& call, CallContext& ctx, CallDirection dir)
+    : q(call)
+    , context(ctx)
+    , endpoint(ctx.endpoint)
+    , direction(dir) {}
+
+void Call::Private::emitEvent(CallState state, Originator originator, const QString& cause,
+                              int statusCode) {
+    emit q.event(CallEvent{state, originator, cause, statusCode});
+}
+
+void Call::Private::finish(CallState state, Originator originator, const QString& cause,
+                           int statusCode) {
+    if (phase == Phase::Ended)
+        return;
+    phase = Phase::Ended;
+    ackTimeout.cancel();
+    glareRetry.cancel();
+    sessionTimerHandle.cancel();
+    dtmfTimer.cancel();
+    dtmfQueue.clear();
+    if (media) {
+        QObject::disconnect(media.get(), nullptr, &q, nullptr);
+        media->close();
+        // A pending offer or answer of the session may still resume: let it go later.
+        media.release()->deleteLater();
+    }
+    platform::debugLog(QStringLiteral("SIP: call %1 %2 (%3)").arg(q.id(), toString(state), cause));
+    emitEvent(state, originator, cause, statusCode);
+    if (context.finished)
+        context.finished(&q);
+    q.deleteLater();
+}
+
+bool Call::Private::createMedia(const media::AudioConstraints& audio) {
+    constraints = audio;
+    if (context.mediaFactory)
+        media = context.mediaFactory(audio);
+    if (!media)
+        return false;
+    QObject::connect(media.get(), &media::MediaSession::connected, &q, [this] {
+        if (streamReported || phase == Phase::Ended)
+            return;
+        streamReported = true;
+        emitEvent(CallState::Stream, Originator::Remote);
+    });
+    QObject::connect(media.get(), &media::MediaSession::failed, &q, [this](const QString& reason) {
+        platform::debugLog(QStringLiteral("SIP: media of call %1 failed: %2").arg(q.id(), reason));
+        if (phase == Phase::Confirmed || phase == Phase::Accepted)
+            sendBye(reason);
+        else
+            q.hangup();
+    });
+    QObject::connect(media.get(), &media::MediaSession::dtmfReceived, &q,
+                     [this](char tone) { emit q.dtmfReceived(QChar::fromLatin1(tone)); });
+    return true;
+}
+
+void Call::Private::learnRemoteIdentity(const NameAddr& party) {
+    remoteName = QString::fromStdString(party.displayName);
+    remoteUser = QString::fromStdString(party.uri.user);
+    remoteUri = QString::fromStdString(party.uri.toString());
+}
+
+void Call::Private::respond(const Message& request, int code, std::string_view reason) {
+    respond(request, dialogResponse(endpoint, request, code, dialog.localTag, reason));
+}
+
+void Call::Private::respond(const Message& request, const Message& response) {
+    endpoint.transactions().respond(request, response);
+}
+
+bool Call::Private::isUsableOffer(std::string_view contentType, std::string_view body) {
+    auto type = parseMediaType(contentType);
+    if (!type || !type->is("application", "sdp"))
+        return false;
+    for (const auto& line : media::sdp::splitLines(body))
+        if (line.starts_with("m=audio ") && !line.starts_with("m=audio 0 "))
+            return true;
+    return false;
+}
+
+void Call::Private::addCapabilities(Message& message) {
+    message.addHeader("Allow", "INVITE, ACK, CANCEL, BYE, REFER, NOTIFY, OPTIONS, UPDATE, INFO");
+    message.addHeader("Supported", "replaces, timer");
+}
+
+bool Call::Private::holdsUs(std::string_view sdp) {
+    const auto direction = media::sdp::direction(sdp);
+    if (direction == media::MediaDirection::SendOnly ||
+        direction == media::MediaDirection::Inactive)
+        return true;
+    for (const auto& line : media::sdp::splitLines(sdp))
+        if (line == "c=IN IP4 0.0.0.0")
+            return true;
+    return false;
+}
+
+void Call::Private::sendNextDtmf() {
+    if (dtmfQueue.empty() || !media)
+        return;
+    const char tone = dtmfQueue.front();
+    dtmfQueue.pop_front();
+    media->sendDtmf(tone, kDtmfTone);
+    if (!dtmfQueue.empty())
+        dtmfTimer = endpoint.clock().singleShot(kDtmfTone + kDtmfGap, [this] { sendNextDtmf(); });
+}
+
+Call::Call(CallContext& context, CallDirection direction, QObject* parent)
+    : QObject(parent)
+    , d_(std::make_unique<Private>(*this, context, direction)) {}
+
+Call::~Call() {
+    if (d_->media)
+        d_->media->close();
+}
+
+QString Call::id() const {
+    return QString::fromStdString(d_->dialog.callId + d_->dialog.localTag);
+}
+
+CallDirection Call::direction() const {
+    return d_->direction;
+}
+
+QString Call::remoteDisplayName() const {
+    return d_->remoteName;
+}
+
+QString Call::remoteUser() const {
+    return d_->remoteUser;
+}
+
+QString Call::remoteUri() const {
+    return d_->remoteUri;
+}
+
+QString Call::sipCallId() const {
+    return QString::fromStdString(d_->dialog.callId);
+}
+
+QString Call::localTag() const {
+    return QString::fromStdString(d_->dialog.localTag);
+}
+
+QString Call::remoteTag() const {
+    return QString::fromStdString(d_->dialog.remoteTag);
+}
+
+bool Call::isEstablished() const {
+    return d_->phase == Private::Phase::Confirmed;
+}
+
+bool Call::isEnded() const {
+    return d_->phase == Private::Phase::Ended;
+}
+
+bool Call::isMuted() const {
+    return d_->muted;
+}
+
+bool Call::isOnHoldLocally() const {
+    return d_->localHold;
+}
+
+bool Call::isOnHoldRemotely() const {
+    return d_->remoteHold;
+}
+
+media::MediaSession* Call::media() const {
+    return d_->media.get();
+}
+
+Call* Call::replacedCall() const {
+    return d_->replaced.data();
+}
+
+void Call::answer(const media::AudioConstraints& constraints) {
+    d_->answer(constraints);
+}
+
+void Call::hangup() {
+    using Phase = Private::Phase;
+    switch (d_->phase) {
+    case Phase::Starting:
+        d_->cancelWanted = true;
+        d_->finish(CallState::Failed, Originator::Local, QStringLiteral("Canceled"));
+        return;
+    case Phase::Inviting:
+        d_->cancelWanted = true;
+        if (d_->provisionalSeen)
+            d_->sendCancel();
+        return;
+    case Phase::Ringing:
+    case Phase::Answering:
+        d_->reject(480);
+        return;
+    case Phase::Accepted:
+    case Phase::Confirmed:
+        d_->sendBye(QStringLiteral("BYE"));
+        return;
+    case Phase::Ended:
+        return;
+    }
+}
+
+void Call::reject(int code) {
+    if (d_->phase == Private::Phase::Ringing || d_->phase == Private::Phase::Answering)
+        d_->reject(code >= 400 && code <= 699 ? code : 480);
+}
+
+bool Call::hold() {
+    return d_->changeHold(true);
+}
+
+bool Call::unhold() {
+    return d_->changeHold(false);
+}
+
+void Call::mute() {
+    if (!d_->media || d_->muted || d_->phase == Private::Phase::Ended)
+        return;
+    d_->muted = true;
+    d_->media->setMuted(true);
+    d_->emitEvent(CallState::Muted, Originator::Local);
+}
+
+void Call::unmute() {
+    if (!d_->media || !d_->muted || d_->phase == Private::Phase::Ended)
+        return;
+    d_->muted = false;
+    d_->media->setMuted(false);
+    d_->emitEvent(CallState::Unmuted, Originator::Local);
+}
+
+void Call::sendDtmf(const QString& tones) {
+    if (!d_->media || d_->phase == Private::Phase::Ended)
+        return;
+    const bool idle = d_->dtmfQueue.empty() && !d_->dtmfTimer.active();
+    for (QChar c : tones) {
+        const char tone = c.toLatin1();
+        if (isDtmfCharacter(tone))
+            d_->dtmfQueue.push_back(tone);
+    }
+    if (idle)
+        d_->sendNextDtmf();
+}
+
+bool Call::refer(const QString& target, const std::optional<ReplacesInfo>& replaces) {
+    return d_->refer(target.trimmed().toStdString(), replaces);
+}
+
+void Call::acceptRefer() {
+    if (d_->referAcceptable)
+        d_->referAccepted = true;
+}
+
+void Call::reportReferOutcome(int statusCode) {
+    if (d_->incomingRefer && d_->referAccepted)
+        d_->sendReferNotify(statusCode, statusCode >= 200);
+}
+
+} // namespace zadi::sip

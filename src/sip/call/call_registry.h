@@ -1,0 +1,57 @@
+#pragma once
+// The calls of one line: places new ones, turns incoming INVITEs into calls (or refuses them),
+// and hands every request and late response of a call's dialog to that call.
+
+#include "sip/call/call_context.h"
+#include "sip/call/call_event.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zadi::media {
+struct AudioConstraints;
+}
+
+namespace zadi::sip {
+
+class Call;
+class Message;
+
+class CallRegistry {
+public:
+    // Calls become children of `owner`; `announce` tells the application about each new call
+    // before its first event.
+    CallRegistry(QObject& owner, Endpoint& endpoint, const MediaSessionFactory& mediaFactory,
+                 std::function<void(Call*)> announce);
+    ~CallRegistry();
+    CallRegistry(const CallRegistry&) = delete;
+    CallRegistry& operator=(const CallRegistry&) = delete;
+
+    // Places a call to `targetUri` (already checked).
+    Call* place(const std::string& targetUri, const media::AudioConstraints& constraints);
+    // A received request that concerns calls; false when it is not for a call of ours.
+    bool onRequest(const Message& request);
+    // A response no transaction wanted: a retransmitted or forked answer to one of our INVITEs.
+    bool onStrayResponse(const Message& response);
+    // Ends every call (the line is going away).
+    void hangupAll();
+    std::vector<Call*> calls() const;
+
+private:
+    void onNewInvite(const Message& request);
+    Call* add(CallDirection direction);
+    Call* findDialog(const Message& request) const;
+    Call* findInvite(const Message& cancel) const;
+    void refuse(const Message& request, int code);
+
+    QObject& owner_;
+    CallContext context_;
+    std::function<void(Call*)> announce_;
+    std::vector<QPointer<Call>> calls_;
+};
+
+} // namespace zadi::sip
