@@ -27,12 +27,16 @@ test_pkgs=(
   dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
   python3 openssl
   kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
-  kamailio-sqlite-modules sip-tester sqlite3 iproute2
+  kamailio-sqlite-modules sip-tester sqlite3 iproute2 rtpengine-daemon rtpengine-utils
   pulseaudio pulseaudio-utils
 )
 
 wanted=("${run_pkgs[@]}")
-[ "$role" = test ] && wanted+=("${test_pkgs[@]}")
+if [ "$role" = test ]; then
+  wanted+=("${test_pkgs[@]}")
+  # The WebRTC test peers run on Node.js; a Node.js installed some other way is kept.
+  command -v npm >/dev/null || wanted+=(nodejs npm)
+fi
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -12,7 +12,7 @@ if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
     echo "skipped: network namespaces need root" >&2
     exit 77
   fi
-  for tool in kamailio kamcmd sipp openssl sqlite3 ip; do
+  for tool in kamailio kamcmd rtpengine rtpengine-ctl sipp openssl sqlite3 ip; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh test" >&2; exit 1; }
   done
   DIR="$(mktemp -d /tmp/zadi-interop.XXXXXX)"
