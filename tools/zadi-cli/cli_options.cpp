@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <map>
+
 namespace zadi::cli {
 namespace {
 
@@ -25,6 +27,11 @@ QString cliUsage() {
         "       zadi-cli devices\n"
         "       zadi-cli subscribe EXT --event presence|dialog [--expires SECONDS] [account "
         "options]\n"
+        "       zadi-cli call TARGET [call options] [account options]\n"
+        "       zadi-cli answer [--reject] [--accept-refer] [call options] [account options]\n"
+        "call options: --tone HZ --record FILE.wav --capture DEV --playout DEV --stun HOST:PORT\n"
+        "              --duration S --hangup-after S --dtmf DIGITS --hold-after S\n"
+        "              --transfer-to EXT --attended-to EXT\n"
         "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"
         "                 [--display-name NAME] [--insecure-tls] [--password-file FILE]\n"
         "the password comes from --password-file or the ZADI_PASSWORD variable");
@@ -39,22 +46,59 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     int i = 1;
     if (command == QLatin1String("register")) {
         options.command = CliOptions::Command::Register;
-    } else if (command == QLatin1String("subscribe")) {
-        options.command = CliOptions::Command::Subscribe;
+    } else if (command == QLatin1String("subscribe") || command == QLatin1String("call")) {
+        options.command = command == QLatin1String("call") ? CliOptions::Command::Call
+                                                           : CliOptions::Command::Subscribe;
         if (arguments.size() < 2 || arguments[1].startsWith(QLatin1String("--")))
-            return CliError{QStringLiteral("subscribe needs an extension")};
+            return CliError{command + QStringLiteral(" needs an extension")};
         options.target = arguments[1];
         i = 2;
+    } else if (command == QLatin1String("answer")) {
+        options.command = CliOptions::Command::Answer;
     } else {
         return CliError{QStringLiteral("unknown command: ") + command};
     }
 
+    const bool calls = options.command == CliOptions::Command::Call ||
+                       options.command == CliOptions::Command::Answer;
+    const bool answers = options.command == CliOptions::Command::Answer;
+    CallActions& actions = options.call;
     QString passwordFile;
     QString expires;
+    QString tone;
+    std::map<QString, double*> seconds{{QStringLiteral("--duration"), &actions.duration},
+                                       {QStringLiteral("--hangup-after"), &actions.hangupAfter},
+                                       {QStringLiteral("--hold-after"), &actions.holdAfter}};
+    std::map<QString, QString*> callTexts{{QStringLiteral("--record"), &actions.recordFile},
+                                          {QStringLiteral("--capture"), &actions.capture},
+                                          {QStringLiteral("--playout"), &actions.playout},
+                                          {QStringLiteral("--stun"), &actions.stun},
+                                          {QStringLiteral("--dtmf"), &actions.dtmf},
+                                          {QStringLiteral("--transfer-to"), &actions.transferTo},
+                                          {QStringLiteral("--attended-to"), &actions.attendedTo},
+                                          {QStringLiteral("--tone"), &tone}};
     for (; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
         if (name == QLatin1String("--insecure-tls")) {
             options.insecureTls = true;
+            continue;
+        }
+        if (answers && name == QLatin1String("--reject")) {
+            actions.reject = true;
+            continue;
+        }
+        if (answers && name == QLatin1String("--accept-refer")) {
+            actions.acceptRefer = true;
+            continue;
+        }
+        if (calls && seconds.contains(name)) {
+            if (i + 1 >= arguments.size())
+                return CliError{name + QStringLiteral(" needs a value")};
+            bool ok = false;
+            const double value = arguments[++i].toDouble(&ok);
+            if (!ok || value < 0 || value > 86400)
+                return CliError{name + QStringLiteral(" must be between 0 and 86400 seconds")};
+            *seconds.at(name) = value;
             continue;
         }
         if (name == QLatin1String("--password") || name.startsWith(QLatin1String("--password=")))
@@ -78,6 +122,8 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
         else if (name == QLatin1String("--event") &&
                  options.command == CliOptions::Command::Subscribe)
             field = &options.event;
+        else if (calls && callTexts.contains(name))
+            field = callTexts.at(name);
         else
             return CliError{QStringLiteral("unknown option: ") + name};
         if (i + 1 >= arguments.size())
@@ -90,6 +136,12 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     if (options.command == CliOptions::Command::Subscribe &&
         options.event != QLatin1String("presence") && options.event != QLatin1String("dialog"))
         return CliError{QStringLiteral("--event must be presence or dialog")};
+    if (!tone.isEmpty()) {
+        bool ok = false;
+        actions.toneHz = tone.toInt(&ok);
+        if (!ok || actions.toneHz < 20 || actions.toneHz > 20000)
+            return CliError{QStringLiteral("--tone must be between 20 and 20000 Hz")};
+    }
     if (!expires.isEmpty()) {
         bool ok = false;
         options.expires = expires.toUInt(&ok);

@@ -10,10 +10,28 @@
 
 namespace zadi::cli {
 
+// What a call command does with its call, and with which audio. Times in seconds; negative
+// for never.
+struct CallActions {
+    int toneHz = 0;           // the microphone is a sine of this frequency; 0: a real microphone
+    QString recordFile;       // WAV of what the far end sends
+    QString capture;          // capture device (sound-server name); empty: the default
+    QString playout;          // playout device; empty: the default
+    QString stun;             // "host:port"
+    double duration = -1;     // hang up this long after the call is confirmed
+    double hangupAfter = -1;  // hang up this long after the call started, whatever its state
+    QString dtmf;             // sent 1 s after the call is confirmed
+    double holdAfter = -1;    // hold this long after confirmed, resume as long after that
+    QString transferTo;       // blind transfer 1 s after confirmed
+    QString attendedTo;       // attended transfer to this target, 1 s after confirmed
+    bool reject = false;      // answer: reject incoming calls with 480
+    bool acceptRefer = false; // answer: accept a blind REFER and call its target
+};
+
 struct CliOptions {
-    enum class Command { Register, Subscribe };
+    enum class Command { Register, Subscribe, Call, Answer };
     Command command = Command::Register;
-    QString target;         // subscribe: extension or SIP URI
+    QString target;         // subscribe, call: extension or SIP URI
     QString event;          // subscribe: "presence" or "dialog"
     unsigned expires = 900; // subscribe: seconds asked for in SUBSCRIBE
     QString wsUrl;
@@ -22,6 +40,7 @@ struct CliOptions {
     QString displayName;
     QString password;
     bool insecureTls = false;
+    CallActions call;
 };
 
 struct CliError {

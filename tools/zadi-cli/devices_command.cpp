@@ -13,8 +13,7 @@ namespace zadi::cli {
 
 namespace {
 
-QCoro::Task<void> printDevices(host::AudioChannel& channel)
-{
+QCoro::Task<void> printDevices(host::AudioChannel& channel) {
     int status = 0;
     try {
         const QVariant devices = co_await channel.invoke(QStringLiteral("devices"));
@@ -32,8 +31,7 @@ QCoro::Task<void> printDevices(host::AudioChannel& channel)
 
 } // namespace
 
-int runDevicesCommand()
-{
+int runDevicesCommand() {
     host::AudioChannel channel;
     QTimer::singleShot(0, QCoreApplication::instance(), [&channel] { printDevices(channel); });
     return QCoreApplication::exec();

@@ -4,9 +4,14 @@
 //   subscribe  registers, subscribes to an extension's presence or dialog state and prints each
 //              NOTIFY body.
 //   devices    prints the audio host's device lists and default devices.
+//   call       registers, places a call with real audio and runs the asked-for actions on it.
+//   answer     registers and answers (or rejects) the calls that arrive.
 
+#include "call_driver.h"
 #include "cli_options.h"
 #include "devices_command.h"
+#include "json_lines.h"
+#include "media/media_engine.h"
 #include "platform/clock.h"
 #include "sip/ua/user_agent.h"
 
@@ -33,13 +38,6 @@ void onSignal(int) {
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-void print(const nlohmann::ordered_json& object) {
-    std::fputs(
-        (object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
-        stdout);
-    std::fflush(stdout);
-}
-
 std::string text(const QString& value) {
     return value.toStdString();
 }
@@ -58,7 +56,7 @@ int main(int argc, char** argv) {
                                     : QString();
     auto parsed = zadi::cli::parseCliOptions(arguments, envPassword);
     if (auto* error = std::get_if<CliError>(&parsed)) {
-        print({{"event", "error"}, {"message", text(error->message)}});
+        zadi::cli::printLine({{"event", "error"}, {"message", text(error->message)}});
         std::fprintf(stderr, "%s\n", qPrintable(zadi::cli::cliUsage()));
         return 2;
     }
@@ -83,6 +81,7 @@ int main(int argc, char** argv) {
     settings.subscribeExpires = options.expires;
 
     bool quitting = false;
+    int exitStatus = 0;
     auto finish = [&] {
         if (quitting)
             return;
@@ -91,44 +90,67 @@ int main(int argc, char** argv) {
         ua.stop();
     };
 
+    const bool calls = options.command == CliOptions::Command::Call ||
+                       options.command == CliOptions::Command::Answer;
+    std::unique_ptr<zadi::media::MediaEngine> engine;
+    std::unique_ptr<zadi::cli::CallDriver> driver;
+    if (calls) {
+        zadi::media::MediaEngine::initialize();
+        zadi::media::MediaEngineSettings media;
+        media.stunServer = text(options.call.stun);
+        engine = std::make_unique<zadi::media::MediaEngine>(media, clock);
+        ua.setMediaFactory([&engine](const zadi::media::AudioConstraints& constraints) {
+            return engine->createSession(constraints);
+        });
+        driver = std::make_unique<zadi::cli::CallDriver>(options, ua, clock, [&](int status) {
+            exitStatus = status;
+            finish();
+            if (ua.transportState() != TransportState::Connected &&
+                ua.transportState() != TransportState::Connecting)
+                app.quit();
+        });
+    }
+
     QObject::connect(
         &ua, &UserAgent::transportStateChanged, [&](TransportState state, const QString& reason) {
             nlohmann::ordered_json line{{"event", "transport"}, {"state", text(toString(state))}};
             if (!reason.isEmpty())
                 line["reason"] = text(reason);
-            print(line);
+            zadi::cli::printLine(line);
             if (quitting && state == TransportState::Disconnected)
                 app.quit();
         });
     QObject::connect(&ua, &UserAgent::registrationStateChanged,
                      [&](RegistrationState state, const QString& cause) {
-                         print({{"event", "registration"},
-                                {"state", text(toString(state))},
-                                {"cause", text(cause)}});
+                         zadi::cli::printLine({{"event", "registration"},
+                                               {"state", text(toString(state))},
+                                               {"cause", text(cause)}});
+                         if (state == RegistrationState::Registered && driver)
+                             driver->onRegistered();
                          if (state == RegistrationState::Registered &&
                              options.command == CliOptions::Command::Subscribe) {
                              const SubscriptionId id = ua.subscribe(options.target, options.event);
-                             print({{"event", "subscription"},
-                                    {"state", id ? "sent" : "refused"},
-                                    {"target", text(options.target)},
-                                    {"package", text(options.event)}});
+                             zadi::cli::printLine({{"event", "subscription"},
+                                                   {"state", id ? "sent" : "refused"},
+                                                   {"target", text(options.target)},
+                                                   {"package", text(options.event)}});
                          }
                      });
     QObject::connect(&ua, &UserAgent::notifyReceived,
                      [&](SubscriptionId, const QString& event, const QByteArray& body,
                          const QString& contentType) {
-                         print({{"event", "notify"},
-                                {"target", text(options.target)},
-                                {"package", text(event)},
-                                {"content_type", text(contentType)},
-                                {"body", body.toStdString()}});
+                         zadi::cli::printLine({{"event", "notify"},
+                                               {"target", text(options.target)},
+                                               {"package", text(event)},
+                                               {"content_type", text(contentType)},
+                                               {"body", body.toStdString()}});
                      });
     QObject::connect(&ua, &UserAgent::subscriptionTerminated,
                      [&](SubscriptionId, const QString& reason) {
-                         print({{"event", "subscription"},
-                                {"state", "terminated"},
-                                {"target", text(options.target)},
-                                {"reason", text(reason)}});
+                         zadi::cli::printLine({{"event", "subscription"},
+                                               {"state", "terminated"},
+                                               {"target", text(options.target)},
+                                               {"reason", text(reason)}});
                      });
 
     QSocketNotifier interrupted(signalPipe[0], QSocketNotifier::Read);
@@ -144,8 +166,9 @@ int main(int argc, char** argv) {
     });
 
     if (auto error = ua.start(settings)) {
-        print({{"event", "error"}, {"message", text(*error)}});
+        zadi::cli::printLine({{"event", "error"}, {"message", text(*error)}});
         return 2;
     }
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : exitStatus;
 }
