@@ -116,6 +116,13 @@ void CallDriver::onEvent(sip::Call* call, const sip::CallEvent& event) {
     }
     if (event.state == sip::CallState::Confirmed)
         onConfirmed(call);
+    // Digits go once media flows: sent earlier, they would be lost before the connection.
+    if (event.state == sip::CallState::Stream && call == main_.data() &&
+        !options_.call.dtmf.isEmpty())
+        after(1, [call = QPointer<sip::Call>(call), digits = options_.call.dtmf] {
+            if (call)
+                call->sendDtmf(digits);
+        });
     if (event.state == sip::CallState::Refer && event.originator == sip::Originator::Remote)
         onIncomingRefer(call, event.cause);
     if (call == referred_.data() && referrer_) {
@@ -142,11 +149,6 @@ void CallDriver::onConfirmed(sip::Call* call) {
         after(actions.duration, [guard] {
             if (guard)
                 guard->hangup();
-        });
-    if (!actions.dtmf.isEmpty())
-        after(1, [guard, digits = actions.dtmf] {
-            if (guard)
-                guard->sendDtmf(digits);
         });
     if (actions.holdAfter >= 0)
         after(actions.holdAfter, [this, guard] {
