@@ -14,8 +14,28 @@ MediaEngine::MediaEngine(MediaEngineSettings settings, platform::Clock& clock)
     initialize();
 }
 
+namespace {
+
+// The recording of the engine's `n`-th session (from 1): the path itself, then a numeric
+// suffix before the file's extension.
+std::string numberedPath(const std::string& path, unsigned n) {
+    if (n <= 1)
+        return path;
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    const std::string suffix = "-" + std::to_string(n);
+    return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+}
+
+} // namespace
+
 std::unique_ptr<MediaSession> MediaEngine::createSession(const AudioConstraints& constraints) {
-    return std::make_unique<WebRtcSession>(constraints, settings_, clock_);
+    MediaEngineSettings settings = settings_;
+    if (!settings.recordPath.empty())
+        settings.recordPath = numberedPath(settings.recordPath, ++recordings_);
+    return std::make_unique<WebRtcSession>(constraints, settings, clock_);
 }
 
 void MediaEngine::initialize() {

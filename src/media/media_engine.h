@@ -26,6 +26,12 @@ struct MediaEngineSettings {
     std::chrono::microseconds playoutBuffer{40000};
     // Longest wait for candidate gathering before the description goes out with what it has.
     std::chrono::milliseconds gatheringTimeout{3000};
+    // WAV file (PCM 16-bit, mono, 48 kHz) that receives the far end's decoded audio of every
+    // session, taken before the local volume and mute; empty for no recording. The engine's
+    // first session writes this path, later ones "<name>-2.wav", "<name>-3.wav", ... so that
+    // calls never overwrite one another. A file that cannot be opened leaves the call
+    // unrecorded. Playout is unaffected.
+    std::string recordPath;
 };
 
 class MediaEngine {
@@ -45,6 +51,7 @@ public:
 private:
     MediaEngineSettings settings_;
     platform::Clock& clock_;
+    unsigned recordings_ = 0;
 };
 
 } // namespace zadi::media

@@ -7,7 +7,9 @@
 #include "echo_cancel_route.h"
 #include "local_addresses.h"
 #include "main_loop_mailbox.h"
+#include "platform/debug_log.h"
 #include "stats_translation.h"
+#include "wav_recorder.h"
 
 #include <QRandomGenerator>
 
@@ -338,7 +340,10 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
         g_object_set(sink_, "device", playout.c_str(), nullptr);
     gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, speakerVolume_, sink_, nullptr);
     gst_element_link_many(playConvert, playResample, speakerVolume_, sink_, nullptr);
-    GstPad* playIn = gst_element_get_static_pad(playConvert, "sink");
+    GstElement* playbackIn = playConvert;
+    if (!settings_.recordPath.empty())
+        playbackIn = addRecording(playConvert);
+    GstPad* playIn = gst_element_get_static_pad(playbackIn, "sink");
     gst_element_add_pad(playback_, gst_ghost_pad_new("sink", playIn));
     gst_object_unref(playIn);
 
@@ -626,6 +631,42 @@ void WebRtcSession::attachEncoder(const sdp::Codec& codec,
     gst_element_sync_state_with_parent(encoder);
 }
 
+GstElement* WebRtcSession::addRecording(GstElement* playbackIn) {
+    recorder_ = WavRecorder::open(settings_.recordPath);
+    if (!recorder_) {
+        platform::debugLog(QStringLiteral("Call recording off: cannot write %1")
+                               .arg(QString::fromStdString(settings_.recordPath)));
+        return playbackIn;
+    }
+    // The far end's audio splits before the playback volume: the recording keeps what was sent
+    // whatever the local volume or mute. Its own queue keeps file writes off the playout path.
+    GstElement* split = make("tee");
+    GstElement* branch = gst_parse_bin_from_description(
+        "queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=2000000000 "
+        "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
+        "! fakesink name=file sync=false async=false signal-handoffs=true",
+        TRUE, nullptr);
+    GstElement* file = gst_bin_get_by_name(GST_BIN(branch), "file");
+    using Handoff = void (*)(GstElement*, GstBuffer*, GstPad*, gpointer);
+    Handoff onSamples = [](GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        (*static_cast<std::shared_ptr<WavRecorder>*>(data))
+            ->write(reinterpret_cast<const std::int16_t*>(map.data), map.size / 2);
+        gst_buffer_unmap(buffer, &map);
+    };
+    g_signal_connect_data(
+        file, "handoff", G_CALLBACK(onSamples), new std::shared_ptr<WavRecorder>(recorder_),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WavRecorder>*>(data); },
+        GConnectFlags(0));
+    gst_object_unref(file);
+    gst_bin_add_many(GST_BIN(playback_), split, branch, nullptr);
+    gst_element_link(split, playbackIn);
+    gst_element_link(split, branch);
+    return split;
+}
+
 void WebRtcSession::watchDtls() {
     GObject* receiver = nullptr;
     g_object_get(transceiver_, "receiver", &receiver, nullptr);
@@ -823,6 +864,8 @@ void WebRtcSession::close() {
     toneTimer_.cancel();
     tones_.clear();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+    if (recorder_)
+        recorder_->finish();
     echoCancel_.reset();
     finishAllPending();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A call's media on GStreamer's webrtcbin: capture -> mute -> send gate -> encoder (+ RFC 4733
-// events) -> webrtcbin -> decoder -> playback volume -> playout. Descriptions go out complete (no
-// trickle), the far end's DTLS certificate is checked against its fingerprint, and hold gates
-// media locally because the engine cannot renegotiate a direction.
+// events) -> webrtcbin -> decoder (-> recording) -> playback volume -> playout. Descriptions go out
+// complete (no trickle), the far end's DTLS certificate is checked against its fingerprint, and
+// hold gates media locally because the engine cannot renegotiate a direction.
 
 #include "audio_constraints.h"
 #include "media_engine.h"
@@ -22,6 +22,7 @@ namespace zadi::media {
 class MainLoopMailbox;
 class DtmfInjector;
 class EchoCancelRoute;
+class WavRecorder;
 
 class WebRtcSession final : public MediaSession {
 public:
@@ -56,6 +57,8 @@ private:
     QCoro::Task<SdpResult> finishLocal(int type, std::string sdp);
     QCoro::Task<std::string> setRemote(const std::string& sdp, int type);
     void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
+    // Puts a recording branch in front of `playbackIn`; returns the playback bin's new input.
+    GstElement* addRecording(GstElement* playbackIn);
     void watchDtls();
     void onDtlsState();
     void onIceState();
@@ -80,6 +83,7 @@ private:
     bool noiseSuppression_;
     bool autoGainControl_;
     std::unique_ptr<EchoCancelRoute> echoCancel_;
+    std::shared_ptr<WavRecorder> recorder_;
     std::string captureId_;
     std::string playoutId_;
     GstElement* playback_ = nullptr; // bin added when the far end's audio arrives

@@ -36,20 +36,30 @@ protected:
         pulse_ = std::make_unique<PulseDaemon>(
             std::vector<std::string>{"mic_a", "mic_b", "spk_a", "spk_b", "spk_b2"});
         ASSERT_TRUE(pulse_->running()) << "pulseaudio did not start";
+        engine_ = std::make_unique<MediaEngine>(loopbackSettings(), clock_);
+    }
+
+    static MediaEngineSettings loopbackSettings() {
         MediaEngineSettings settings;
         settings.localAddresses = {"127.0.0.1"};
-        engine_ = std::make_unique<MediaEngine>(settings, clock_);
+        return settings;
     }
 
     std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout,
                                           bool echoCancellation = false) {
+        return sessionOn(*engine_, capture, playout, echoCancellation);
+    }
+
+    std::unique_ptr<MediaSession> sessionOn(MediaEngine& engine, const std::string& capture,
+                                            const std::string& playout,
+                                            bool echoCancellation = false) {
         AudioConstraints c;
         c.captureDevice = capture;
         c.playoutDevice = playout;
         c.echoCancellation = echoCancellation;
         c.noiseSuppression = false;
         c.autoGainControl = false;
-        auto s = engine_->createSession(c);
+        auto s = engine.createSession(c);
         QObject::connect(s.get(), &MediaSession::failed,
                          [this](const QString& reason) { failures_.push_back(reason); });
         return s;

@@ -112,8 +112,7 @@ TonePlayer::~TonePlayer() {
     gst_object_unref(pipeline_);
 }
 
-EchoPath::EchoPath(const std::string& speaker, const std::string& microphoneFeed)
-{
+EchoPath::EchoPath(const std::string& speaker, const std::string& microphoneFeed) {
     // The sound server's own loopback keeps the delay steady (60 ms) without dropouts.
     const std::string command = "pactl load-module module-loopback source=" + speaker +
                                 ".monitor sink=" + microphoneFeed + " latency_msec=60";
@@ -125,8 +124,7 @@ EchoPath::EchoPath(const std::string& speaker, const std::string& microphoneFeed
     }
 }
 
-EchoPath::~EchoPath()
-{
+EchoPath::~EchoPath() {
     if (!module_.empty())
         std::system(("pactl unload-module " + module_).c_str());
 }
@@ -167,6 +165,10 @@ Heard SinkProbe::heard(double hz) {
         }
         gst_sample_unref(sample);
     }
+    return analyse(samples, hz, 16000);
+}
+
+Heard analyse(const std::vector<double>& samples, double hz, double sampleRate) {
     Heard out;
     if (samples.empty())
         return out;
@@ -175,9 +177,9 @@ Heard SinkProbe::heard(double hz) {
         energy += s * s;
     out.levelDb = 10 * std::log10(energy / static_cast<double>(samples.size()) + 1e-12);
     // Goertzel over 20 ms blocks: the energy in the bin of `hz` against the block's energy.
-    constexpr std::size_t block = 320;
+    const auto block = static_cast<std::size_t>(sampleRate / 50);
     double toneEnergy = 0, blockEnergy = 0;
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / 16000.0);
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / sampleRate);
     for (std::size_t start = 0; start + block <= samples.size(); start += block) {
         double s1 = 0, s2 = 0, e = 0;
         for (std::size_t i = start; i < start + block; ++i) {
@@ -186,7 +188,7 @@ Heard SinkProbe::heard(double hz) {
             s1 = s0;
             e += samples[i] * samples[i];
         }
-        toneEnergy += (s1 * s1 + s2 * s2 - coefficient * s1 * s2) * 2 / block;
+        toneEnergy += (s1 * s1 + s2 * s2 - coefficient * s1 * s2) * 2 / static_cast<double>(block);
         blockEnergy += e;
     }
     out.toneShare = blockEnergy > 0 ? std::min(1.0, toneEnergy / blockEnergy) : 0;

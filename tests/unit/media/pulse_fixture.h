@@ -58,6 +58,9 @@ struct Heard {
     bool silent() const { return levelDb < -55; }
 };
 
+// The level of `samples` (-1 ... 1 at `sampleRate`) and the share of their energy at `hz`.
+Heard analyse(const std::vector<double>& samples, double hz, double sampleRate);
+
 // Records the monitor of a sink at 16 kHz.
 class SinkProbe {
 public:
