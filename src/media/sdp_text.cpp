@@ -211,6 +211,20 @@ std::vector<Codec> audioCodecs(std::string_view sdp) {
     return out;
 }
 
+std::string offerProblem(std::string_view offer) {
+    bool audio = false;
+    for (const auto& line : splitLines(offer))
+        audio = audio || (line.starts_with("m=audio ") && !line.starts_with("m=audio 0 "));
+    if (!audio)
+        return "no audio section";
+    if (!fingerprint(offer))
+        return "no DTLS fingerprint";
+    for (const auto& codec : audioCodecs(offer))
+        if (codec.name == "OPUS" || codec.name == "PCMU" || codec.name == "PCMA")
+            return {};
+    return "no audio codec in common";
+}
+
 std::optional<Fingerprint> fingerprint(std::string_view sdp) {
     auto value = audioOrSessionAttribute(splitLines(sdp), "fingerprint");
     if (!value)

@@ -42,6 +42,9 @@ std::string joinLines(const std::vector<std::string>& lines);
 std::optional<Candidate> parseCandidate(std::string_view attribute);
 // Payload formats of the first audio section, in the order of its m= line.
 std::vector<Codec> audioCodecs(std::string_view sdp);
+// Why the engine could never answer `offer` (no audio section, no DTLS fingerprint, none of
+// Opus, PCMU or PCMA); empty when it may.
+std::string offerProblem(std::string_view offer);
 // The audio section's fingerprint, else the session-level one.
 std::optional<Fingerprint> fingerprint(std::string_view sdp);
 // The audio section's direction, else the session-level one, else sendrecv.

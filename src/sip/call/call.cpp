@@ -89,14 +89,15 @@ void Call::Private::respond(const Message& request, const Message& response) {
     endpoint.transactions().respond(request, response);
 }
 
-bool Call::Private::isUsableOffer(std::string_view contentType, std::string_view body) {
+bool Call::Private::isSdp(std::string_view contentType) {
     auto type = parseMediaType(contentType);
-    if (!type || !type->is("application", "sdp"))
-        return false;
-    for (const auto& line : media::sdp::splitLines(body))
-        if (line.starts_with("m=audio ") && !line.starts_with("m=audio 0 "))
-            return true;
-    return false;
+    return type && type->is("application", "sdp");
+}
+
+std::string Call::Private::sdpBody(const Message& message) {
+    if (!isSdp(message.header("Content-Type").value_or("")))
+        return {};
+    return std::string(message.body());
 }
 
 void Call::Private::addCapabilities(Message& message) {

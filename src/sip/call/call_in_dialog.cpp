@@ -86,7 +86,8 @@ void Call::Private::onReoffer(const Message& request) {
         accept(isInvite ? localSdp : std::string());
         return;
     }
-    if (!isUsableOffer(request.header("Content-Type").value_or(""), body)) {
+    if (!isSdp(request.header("Content-Type").value_or("")) ||
+        !media::sdp::offerProblem(body).empty()) {
         respond(request, 488);
         return;
     }

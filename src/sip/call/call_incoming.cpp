@@ -94,7 +94,7 @@ void Call::Private::onCancel(const Message& cancel) {
 }
 
 void Call::Private::onAck(const Message& ack) {
-    const bool withAnswer = isUsableOffer(ack.header("Content-Type").value_or(""), ack.body());
+    const bool withAnswer = !sdpBody(ack).empty();
     if (phase == Phase::Confirmed && answerInAck) {
         answerInAck = false;
         if (withAnswer)

@@ -77,9 +77,8 @@ void Call::Private::onInviteResponse(const Message& response) {
             sendCancel();
             return;
         }
-        if (earlyAnswer.empty() &&
-            isUsableOffer(response.header("Content-Type").value_or(""), response.body())) {
-            earlyAnswer = std::string(response.body());
+        if (earlyAnswer.empty() && !sdpBody(response).empty()) {
+            earlyAnswer = sdpBody(response);
             QCoro::connect(media->applyAnswer(earlyAnswer), &q,
                            [this](const media::SdpResult& applied) {
                                if (!applied.ok())
@@ -125,9 +124,8 @@ void Call::Private::onInviteAccepted(const Message& response) {
     if (phase != Phase::Accepted)
         return;
     const auto timer = sessionTimerAsCaller(response);
-    const bool hasBody =
-        isUsableOffer(response.header("Content-Type").value_or(""), response.body());
-    const std::string answer = hasBody ? std::string(response.body()) : earlyAnswer;
+    const std::string body = sdpBody(response);
+    const std::string answer = body.empty() ? earlyAnswer : body;
     auto confirm = [this, timer, answer] {
         remoteSdp = answer;
         remoteHold = holdsUs(answer);

@@ -51,7 +51,9 @@ struct Call::Private {
     void learnRemoteIdentity(const NameAddr& party);
     void respond(const Message& request, int code, std::string_view reason = {});
     void respond(const Message& request, const Message& response);
-    static bool isUsableOffer(std::string_view contentType, std::string_view body);
+    static bool isSdp(std::string_view contentType);
+    // The body of `message` when it is a non-empty SDP, else "".
+    static std::string sdpBody(const Message& message);
     // The far end holds us when its description sends only or nothing.
     static bool holdsUs(std::string_view sdp);
     // Allow and Supported, for INVITEs and their 2xx.

@@ -1,5 +1,6 @@
 #include "sip/call/call_registry.h"
 
+#include "media/sdp_text.h"
 #include "platform/debug_log.h"
 #include "sip/call/call_private.h"
 
@@ -103,11 +104,17 @@ void CallRegistry::onNewInvite(const Message& request) {
         refuse(request, 480);
         return;
     }
-    const auto contentType = request.header("Content-Type").value_or("");
-    if (!request.body().empty() && !Call::Private::isUsableOffer(contentType, request.body())) {
-        platform::debugLog(QStringLiteral("SIP: INVITE with unusable SDP refused"));
-        refuse(request, 488);
-        return;
+    if (!request.body().empty()) {
+        const std::string problem =
+            Call::Private::isSdp(request.header("Content-Type").value_or(""))
+                ? media::sdp::offerProblem(request.body())
+                : "not SDP";
+        if (!problem.empty()) {
+            platform::debugLog(QStringLiteral("SIP: INVITE refused: ") +
+                               QString::fromStdString(problem));
+            refuse(request, 488);
+            return;
+        }
     }
     QPointer<Call> replaced;
     if (auto header = request.header("Replaces")) {

@@ -80,9 +80,18 @@ TEST_F(IncomingCallTest, MissingAckEndsTheCallWithByeAfter32Seconds) {
 }
 
 TEST_F(IncomingCallTest, UnusableOffersAreRefused488) {
-    // An offer without audio never becomes a call.
-    transport->deliver(incomingInvite("v=0\r\nm=video 5000 RTP/AVP 96\r\n"));
-    EXPECT_EQ(lastSent("INVITE", true).statusCode(), 488);
+    // Offers the engine could never answer never become calls: no audio, no DTLS fingerprint,
+    // no codec in common.
+    const std::string noFingerprint = "v=0\r\nm=audio 5000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    const std::string noCodec =
+        "v=0\r\nm=audio 5000 UDP/TLS/RTP/SAVPF 9\r\na=rtpmap:9 G722/8000\r\n"
+        "a=fingerprint:sha-256 AB:CD\r\n";
+    int n = 0;
+    for (const std::string& offer :
+         {std::string("v=0\r\nm=video 5000 RTP/AVP 96\r\n"), noFingerprint, noCodec}) {
+        transport->deliver(incomingInvite(offer, {}, "bad" + std::to_string(++n)));
+        EXPECT_EQ(lastSent("INVITE", true).statusCode(), 488) << offer;
+    }
     EXPECT_TRUE(calls.empty());
     // One the media cannot answer fails when answered.
     transport->deliver(incomingInvite(farSdp(), {}, "in-call-2"));
