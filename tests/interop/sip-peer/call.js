@@ -39,15 +39,17 @@ class PeerCall {
   // What this call did not do of what was asked; empty when it went as asked.
   shortcomings() {
     const missing = [...this.problems];
-    if (!this.confirmed) missing.push(`call ${this.index} never confirmed`);
-    if (this.failure) missing.push(`call ${this.index} failed: ${this.failure}`);
-    if (!this.ended) missing.push(`call ${this.index} still up`);
-    if (this.verdict === false) missing.push(`call ${this.index}: ${this.options.expectTone} Hz not heard`);
-    return missing;
+    if (!this.confirmed) missing.push('never confirmed');
+    if (this.failure) missing.push(`failed: ${this.failure}`);
+    if (!this.ended) missing.push('still up');
+    if (this.verdict === false) missing.push(`${this.options.expectTone} Hz not heard`);
+    return missing.map((what) => `call ${this.index}: ${what}`);
   }
 
   printState(state, originator, cause = null) {
-    this.print({ event: 'call', state, originator, cause, call: this.index, direction: this.direction });
+    this.print({
+      event: 'call', state, originator, cause, call: this.index, direction: this.direction,
+    });
   }
 
   listen(pc) {
@@ -80,13 +82,23 @@ class PeerCall {
   }
 
   holdThenResume(seconds) {
-    const resume = () => {
+    const hold = (done) => this.session.hold({}, done);
+    const resume = (done) => this.session.unhold({}, done);
+    this.reinvite('hold', hold, () => {
       this.held = true;
-      this.later(seconds, () => {
-        if (!this.session.unhold({}, () => { this.resumed = true; })) this.problems.push(`call ${this.index}: resume refused`);
-      });
-    };
-    if (!this.session.hold({}, resume)) this.problems.push(`call ${this.index}: hold refused`);
+      this.later(seconds, () => this.reinvite('resume', resume, () => {
+        this.resumed = true;
+      }));
+    });
+  }
+
+  // Starts a JsSIP re-INVITE (`start(done)`, false while another INVITE transaction is under way,
+  // such as the far end's own re-INVITE), trying again every 100 ms for up to 2 s; `done` runs
+  // once the far end accepted it.
+  reinvite(what, start, done, triesLeft = 20) {
+    if (start(done)) return;
+    if (triesLeft) this.later(0.1, () => this.reinvite(what, start, done, triesLeft - 1));
+    else this.problems.push(`${what} refused`);
   }
 
   later(seconds, action) {

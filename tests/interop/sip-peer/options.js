@@ -55,8 +55,12 @@ function parseOptions(argv) {
   for (const name of ['user', 'password-file']) {
     if (!given.has(name)) throw new UsageError(`--${name} is required`);
   }
-  if (given.has('answer') === given.has('call')) throw new UsageError('give either --answer or --call');
-  if (given.has('calls') && !given.has('answer')) throw new UsageError('--calls goes with --answer');
+  if (given.has('answer') === given.has('call')) {
+    throw new UsageError('give either --answer or --call');
+  }
+  if (given.has('calls') && !given.has('answer')) {
+    throw new UsageError('--calls goes with --answer');
+  }
   options.password = readPassword(options.passwordFile);
   return options;
 }

@@ -53,7 +53,7 @@ function follow(session, direction, track) {
     index: calls.length + 1, direction, track, options, print, onEnded: finishWhenDone,
   });
   calls.push(call);
-  session.on('refer', (event) => onRefer(event));
+  session.on('refer', onRefer);
   session.on('replaces', (event) => (mayAnswer() ? event.accept() : event.reject()));
   return call;
 }
@@ -61,7 +61,8 @@ function follow(session, direction, track) {
 const mayAnswer = () => options.answer && incomingCalls < options.calls;
 
 function placeCall() {
-  const target = /^sips?:/i.test(options.call) ? options.call : `sip:${options.call}@${options.domain}`;
+  const { call, domain } = options;
+  const target = /^sips?:/i.test(call) ? call : `sip:${call}@${domain}`;
   const track = microphone.newTrack();
   callPlaced = true;
   try {
@@ -126,14 +127,19 @@ ua.on('registrationFailed', ({ cause }) => {
 
 // Everything asked for that did not happen; empty when the run went as asked.
 function shortcomings() {
-  const missing = calls.flatMap((call) => call.shortcomings());
-  if (!registered) missing.push('not registered');
-  if (!calls.length) missing.push('no call');
-  if (options.answer && incomingCalls < options.calls) missing.push(`${incomingCalls} of ${options.calls} calls came in`);
-  if (options.expectTone && calls.every((call) => call.verdict === null)) missing.push('no call lasted long enough to judge the tone it received');
-  if (options.holdAfter && !calls.some((call) => call.held && call.resumed)) missing.push('no call held and resumed');
-  if (options.acceptRefer && !refersAccepted) missing.push('no REFER accepted');
-  return missing;
+  const any = (test) => calls.some(test);
+  const checks = [
+    [!registered, 'not registered'],
+    [options.answer && incomingCalls < options.calls,
+      `${incomingCalls} of ${options.calls} calls came`],
+    [!calls.length, 'no call'],
+    [options.expectTone && calls.length && !any((call) => call.verdict !== null),
+      'no call lasted long enough to judge its tone'],
+    [options.holdAfter && !any((call) => call.held && call.resumed), 'no call held and resumed'],
+    [options.acceptRefer && !refersAccepted, 'no REFER followed'],
+  ];
+  return calls.flatMap((call) => call.shortcomings())
+    .concat(checks.filter(([failed]) => failed).map(([, what]) => what));
 }
 
 function finishWhenDone() {

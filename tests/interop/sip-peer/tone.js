@@ -103,7 +103,8 @@ class ToneMeter {
     this.rate = rate;
     const n = Math.round(rate * BLOCK_SECONDS);
     this.block = new Float64Array(n);
-    this.window = Float64Array.from({ length: n }, (_, i) => 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / n));
+    const hann = (_, i) => 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / n);
+    this.window = Float64Array.from({ length: n }, hann);
     this.filled = 0;
   }
 
