@@ -65,10 +65,13 @@ bool Call::Private::createMedia(const media::AudioConstraints& audio) {
     });
     QObject::connect(media.get(), &media::MediaSession::failed, &q, [this](const QString& reason) {
         platform::debugLog(QStringLiteral("SIP: media of call %1 failed: %2").arg(q.id(), reason));
-        if (phase == Phase::Confirmed || phase == Phase::Accepted)
-            sendBye(reason);
-        else
+        // A call whose media broke is a failed call, however far it got.
+        if (phase == Phase::Confirmed || phase == Phase::Accepted) {
+            sendByeRequest();
+            finish(CallState::Failed, Originator::Local, reason);
+        } else {
             q.hangup();
+        }
     });
     QObject::connect(media.get(), &media::MediaSession::dtmfReceived, &q,
                      [this](char tone) { emit q.dtmfReceived(QChar::fromLatin1(tone)); });

@@ -44,8 +44,6 @@ public:
     QCoro::Task<std::vector<media::StatsReport>> statistics() override { co_return {}; }
     void close() override { closed = true; }
 
-    using media::MediaSession::connected;
-
     bool failNegotiation = false;
     bool muted = false;
     bool closed = false;

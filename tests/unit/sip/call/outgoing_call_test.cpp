@@ -122,6 +122,15 @@ TEST_F(OutgoingCallTest, AnswerTheMediaRefusesEndsTheCallAsFailedWithBye) {
     EXPECT_TRUE(events.back().cause.startsWith("Bad Media Description"));
 }
 
+TEST_F(OutgoingCallTest, BrokenMediaEndsAnEstablishedCallAsFailed) {
+    Call* call = confirmedOutgoing();
+    emit mediaOf().failed(QStringLiteral("certificate mismatch"));
+    EXPECT_EQ(countSent("BYE"), 1u);
+    EXPECT_EQ(events.back().state, CallState::Failed);
+    EXPECT_EQ(events.back().cause, "certificate mismatch");
+    EXPECT_TRUE(call->isEnded());
+}
+
 TEST_F(OutgoingCallTest, NoCallWithoutConnectionUsableTargetOrMedia) {
     EXPECT_EQ(ua->call(QStringLiteral("tel:+5511"), {}), nullptr);
     EXPECT_EQ(ua->call(QStringLiteral("  "), {}), nullptr);
