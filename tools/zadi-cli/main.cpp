@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         zadi::media::MediaEngine::initialize();
         zadi::media::MediaEngineSettings media;
         media.stunServer = text(options.call.stun);
+        media.recordPath = text(options.call.recordFile);
         engine = std::make_unique<zadi::media::MediaEngine>(media, clock);
         ua.setMediaFactory([&engine](const zadi::media::AudioConstraints& constraints) {
             return engine->createSession(constraints);
