@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
-# Runs one interop case against a real Kamailio, in a network namespace of its own that has only
-# loopback, and removes everything it started (by PID) afterwards. Needs root.
+# Runs one interop case against a real Kamailio + rtpengine, in a network namespace of its own
+# that has only loopback, and removes everything it started (by PID) afterwards. Needs root.
 #   run_case.sh CASE ZADI_CLI
+# The WebRTC SIP peer (sip-peer/) runs from a copy with its npm packages installed, in
+# $ZADI_SIP_PEER_WORK (default: interop-peers/ beside the zadi-cli binary, in the build tree).
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 CASE="${1:?usage: run_case.sh CASE ZADI_CLI}"
 CLI="${2:?usage: run_case.sh CASE ZADI_CLI}"
+
+# Copies the peer into its work folder and runs `npm ci` there whenever package-lock.json
+# changed. Outside the namespace, which has no network; one case at a time (flock).
+prepare_peer() {
+  command -v npm >/dev/null || return 0
+  local work="$ZADI_SIP_PEER_WORK"
+  mkdir -p "$work/sip-peer" || return 1
+  (
+    flock 9
+    find "$HERE" -maxdepth 1 -name '*.js' -exec cp {} "$work/" \;
+    find "$HERE/sip-peer" -maxdepth 1 -type f \( -name '*.js' -o -name '*.json' \) \
+      -exec cp {} "$work/sip-peer/" \;
+    cmp -s "$work/sip-peer/package-lock.json" "$work/installed-lock.json" && exit 0
+    (cd "$work/sip-peer" && npm ci --no-audit --no-fund --loglevel=error >&2) &&
+      cp "$work/sip-peer/package-lock.json" "$work/installed-lock.json"
+  ) 9> "$work.lock"
+}
 
 if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
   if [[ "$(id -u)" != 0 ]]; then
     echo "skipped: network namespaces need root" >&2
     exit 77
   fi
-  for tool in kamailio kamcmd rtpengine rtpengine-ctl sipp openssl sqlite3 ip; do
+  for tool in kamailio kamcmd rtpengine rtpengine-ctl sipp openssl sqlite3 ip python3 pulseaudio \
+              pactl; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh test" >&2; exit 1; }
   done
+  export ZADI_SIP_PEER_WORK="${ZADI_SIP_PEER_WORK:-$(cd "$(dirname "$CLI")" && pwd)/interop-peers}"
+  prepare_peer || echo "interop: the SIP peer's npm packages could not be installed" >&2
   DIR="$(mktemp -d /tmp/zadi-interop.XXXXXX)"
   NS="zadi-interop-$$-$RANDOM"
   cleanup() {
-    [[ -s "$DIR/pids" ]] && while read -r pid; do kill -TERM "$pid" 2>/dev/null; done < "$DIR/pids"
+    if [[ -s "$DIR/pids" ]]; then
+      while read -r pid; do kill -TERM "$pid" 2>/dev/null; done < "$DIR/pids"
+      sleep 0.5
+      while read -r pid; do kill -KILL "$pid" 2>/dev/null; done < "$DIR/pids"
+    fi
     bash "$HERE/rig/stop.sh" "$DIR" KILL
     ip netns del "$NS" 2>/dev/null
     if [[ "${rc:-1}" == 0 ]]; then rm -rf "$DIR"; else echo "interop: files kept in $DIR" >&2; fi
@@ -41,6 +67,32 @@ note() { echo "[$CASE] $*"; }
 
 start_rig() { bash "$RIG/start.sh" "$DIR" || fail "Kamailio did not start"; }
 
+# start_sound: a private PulseAudio for this case's zadi-cli processes: a null sink as speaker,
+# its monitor as microphone
+start_sound() {
+  local pulse="$DIR/pulse"
+  mkdir -p "$pulse"
+  chmod 700 "$pulse"
+  cat > "$pulse/default.pa" <<PA
+load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
+load-module module-null-sink sink_name=speaker
+set-default-sink speaker
+set-default-source speaker.monitor
+PA
+  printf 'autospawn = no\n' > "$pulse/client.conf"
+  # off the session bus, where a second daemon would find the first one's name taken
+  HOME="$pulse" XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/runtime" \
+    PULSE_STATE_PATH="$pulse/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$pulse/no-bus" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=error \
+    --log-target="file:$pulse/log" --file="$pulse/default.pa" &
+  started sound $!
+  export PULSE_SERVER="unix:$pulse/native" PULSE_CLIENTCONFIG="$pulse/client.conf"
+  for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && return 0; sleep 0.2; done
+  fail "PulseAudio did not start"
+}
+
+start_call_rig() { start_rig; start_sound; }
+
 password_file() { # EXT [PASSWORD]
   local f="$DIR/pw$1"
   printf '%s\n' "${2:-secret$1}" > "$f"
@@ -48,20 +100,67 @@ password_file() { # EXT [PASSWORD]
   echo "$f"
 }
 
+# started NAME PID: remembers a background process for finish/interrupt and for the clean-up
+started() {
+  echo "$2" >> "$DIR/pids"
+  printf -v "${1}_pid" '%s' "$2"
+}
+
 # cli NAME ARGS...: starts zadi-cli in the background; output in $DIR/NAME.out
 cli() {
   local name="$1"; shift
   "$CLI" "$@" > "$DIR/$name.out" 2> "$DIR/$name.err" &
-  local pid=$!
-  echo "$pid" >> "$DIR/pids"
-  eval "${name}_pid=$pid"
+  started "$name" $!
+}
+
+# peer NAME EXT ARGS...: starts the WebRTC SIP peer as EXT in the background; output in NAME.out
+peer() {
+  local name="$1" ext="$2"; shift 2
+  [[ -d "$ZADI_SIP_PEER_WORK/sip-peer/node_modules" ]] ||
+    fail "the SIP peer's npm packages are missing: run scripts/install-deps.sh test"
+  node "$ZADI_SIP_PEER_WORK/sip-peer/peer.js" --ws "$WSS" --domain pbx.test --user "$ext" \
+       --password-file "$(password_file "$ext")" "$@" > "$DIR/$name.out" 2> "$DIR/$name.err" &
+  started "$name" $!
+}
+
+# uas NAME EXT PORT SCENARIO [SIPP OPTIONS...]: registers EXT for a sipp UAS on 127.0.0.1:PORT and
+# runs SCENARIO there in the background, media on PORT+1000; its <log> lines go to NAME.out
+uas() {
+  local name="$1" ext="$2" port="$3" scenario="$4"; shift 4
+  sipp -sf "$RIG/scenarios/register.xml" -s "$ext" -au "$ext" -ap "secret$ext" -key domain pbx.test \
+       -key expires 600 -i 127.0.0.1 -p "$port" -m 1 -nostdin -timeout 10 127.0.0.1:5060 \
+       > "$DIR/$name-register.log" 2>&1 || fail "sipp REGISTER of $ext failed"
+  sipp -sf "$RIG/scenarios/$scenario" -s "$ext" -key domain pbx.test -i 127.0.0.1 -mi 127.0.0.1 \
+       -mp $((port + 1000)) -p "$port" -m 1 -nostdin -timeout 30 -trace_logs -log_file "$DIR/$name.out" \
+       -trace_err -error_file "$DIR/$name.errors" "$@" > "$DIR/$name.screen" 2>&1 &
+  started "$name" $!
+}
+
+# finish NAME SECONDS: waits up to SECONDS for NAME to exit and returns its exit status
+finish() {
+  local pid_var="${1}_pid" start=$SECONDS
+  local pid="${!pid_var}"
+  while kill -0 "$pid" 2>/dev/null; do
+    (( SECONDS - start < $2 )) || fail "$1 still running after $2 s"
+    sleep 0.2
+  done
+  wait "$pid"
+}
+
+# expect_exit NAME SECONDS STATUS: NAME ends within SECONDS with STATUS
+expect_exit() {
+  finish "$1" "$2"
+  local rc=$?
+  [[ "$rc" == "$3" ]] || fail "$1 exited with status $rc, expected $3"
 }
 
 # wait_for NAME PATTERN SECONDS [COUNT]: until NAME.out has COUNT lines matching PATTERN
 wait_for() {
   local file="$DIR/$1.out" pattern="$2" limit="$3" count="${4:-1}" start=$SECONDS
   while (( SECONDS - start < limit )); do
-    (( $(grep -cE -- "$pattern" "$file" 2>/dev/null || true) >= count )) && return 0
+    local seen
+    seen=$(grep -cE -- "$pattern" "$file" 2>/dev/null)
+    (( ${seen:-0} >= count )) && return 0
     sleep 0.2
   done
   fail "no '$pattern' (x$count) in $1 within $limit s"
@@ -82,7 +181,50 @@ account() { # EXT [extra]: the account options of EXT
   echo --ws-url "$WSS" --domain pbx.test --user "$1" --password-file "$(password_file "$1")"
 }
 
+# events NAME [KEY=VALUE...] [-f FIELD]: FIELD ("state") of NAME's matching JSON events, one a line
+events() { local name="$1"; shift; python3 "$HERE/tools/events.py" "$DIR/$name.out" "$@"; }
+
+# field NAME FIELD KEY=VALUE...: FIELD of NAME's first event that matches
+field() { local name="$1" f="$2"; shift 2; events "$name" "$@" -f "$f" | head -n 1; }
+
+# expect_states NAME REGEX [KEY=VALUE...]: " state state ... " of NAME's (matching) call events
+# matches REGEX
+expect_states() {
+  local name="$1" regex="$2" seen; shift 2
+  seen=" $(events "$name" event=call "$@" | tr '\n' ' ')"
+  [[ "$seen" =~ $regex ]] || fail "$name: call states '$seen' (${*:-all}) do not match '$regex'"
+}
+
+# never NAME STATE: no call event of NAME has STATE
+never() {
+  local seen
+  seen=" $(events "$1" event=call | tr '\n' ' ')"
+  [[ "$seen" != *" $2 "* ]] || fail "$1 reported the call $2"
+}
+
+# line_of NAME PATTERN...: number of the first line of NAME.out that matches every PATTERN
+line_of() {
+  local name="$1" n line pattern; shift
+  while IFS= read -r line; do
+    n="${line%%:*}" line="${line#*:}"
+    for pattern in "$@"; do grep -qE -- "$pattern" <<< "$line" || continue 2; done
+    echo "$n"
+    return
+  done < <(grep -n . "$DIR/$name.out")
+}
+
+# tone_in FILE HZ: HZ dominates the second half of the recording FILE
+tone_in() {
+  python3 "$HERE/tools/wav_tone.py" "$1" "$2" || fail "$2 Hz does not dominate $(basename "$1")"
+}
+
+# sdp_directions FROM TO: the SDP directions of the re-INVITEs FROM -> TO the proxy relayed
+sdp_directions() {
+  sed -n "s/.*FIX: re-INVITE $1 -> $2 a=\([a-z]*\) .*/\1/p" "$DIR/kamailio.log" | tr '\n' ' '
+}
+
 REGISTERED='"event":"registration","state":"registered"'
+PEER_REGISTERED='"event":"registered"'
 FAILED='"event":"registration","state":"registration failed"'
 
 case_register_and_unregister() {
@@ -199,12 +341,7 @@ case_dialog_subscription() {
   # shellcheck disable=SC2046
   cli watch subscribe 209 --event dialog $(account 201) --insecure-tls
   wait_for watch '"event":"subscription","state":"sent"' 10
-  sipp -sf "$RIG/scenarios/register.xml" -s 209 -au 209 -ap secret209 -key domain pbx.test \
-       -key expires 600 -i 127.0.0.1 -p 5071 -m 1 -nostdin -timeout 10 127.0.0.1:5060 \
-       > "$DIR/uas-register.log" 2>&1 || fail "sipp REGISTER of 209 failed"
-  sipp -sf "$RIG/scenarios/uas_answer.xml" -s 209 -key domain pbx.test -i 127.0.0.1 -mi 127.0.0.1 \
-       -mp 6000 -p 5071 -m 1 -nostdin -timeout 30 > "$DIR/uas.log" 2>&1 &
-  echo $! >> "$DIR/pids"
+  uas uas 209 5071 uas_answer.xml
   sleep 0.5
   sipp -sf "$RIG/scenarios/uac_call.xml" -s 208 -au 208 -ap secret208 -key domain pbx.test \
        -key callee 209 -i 127.0.0.1 -mi 127.0.0.1 -mp 6010 -p 5072 -d 2000 -m 1 -nostdin \
@@ -213,6 +350,211 @@ case_dialog_subscription() {
   wait_for watch '"event":"notify".*dialog-info.*terminated' 10
   grep -q 'FIX: SUBSCRIBE 201 -> sip:209@pbx.test event=dialog expires=900 accept=<null>' \
        "$DIR/kamailio.log" || fail "SUBSCRIBE not as expected (Event, Expires 900, no Accept)"
+}
+
+# ---- calls. 201 is zadi-cli unless said otherwise; 202 the WebRTC SIP peer; 209 a sipp UAS.
+
+case_call_to_webrtc_peer() {
+  start_call_rig
+  peer callee 202 --answer --tone 600 --expect-tone 1000
+  wait_for callee "$PEER_REGISTERED" 15
+  # shellcheck disable=SC2046
+  cli caller call 202 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav" --duration 4
+  expect_exit caller 30 0
+  expect_exit callee 10 0
+  expect_states caller ' confirmed .*ended $' direction=outgoing
+  [[ "$(field caller originator event=call state=ended)" == local ]] || fail "201 did not end the call"
+  [[ "$(field callee heard event=tone)" == true ]] || fail "the peer did not hear 1000 Hz"
+  tone_in "$DIR/A.wav" 600
+}
+
+case_call_from_webrtc_peer() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli callee answer $(account 201) --insecure-tls --tone 1000 --record "$DIR/B.wav"
+  wait_for callee "$REGISTERED" 10
+  peer caller 202 --call 201 --tone 600 --expect-tone 1000 --duration 4
+  expect_exit caller 30 0
+  expect_exit callee 10 0
+  expect_states callee ' confirmed .*ended $' direction=incoming remote_user=202
+  [[ "$(field callee originator event=call state=ended)" == remote ]] || fail "the end was not the peer's"
+  [[ "$(field caller heard event=tone)" == true ]] || fail "the peer did not hear 1000 Hz"
+  tone_in "$DIR/B.wav" 600
+}
+
+case_sipp_uas_answer() {
+  start_call_rig
+  uas uas 209 5071 uas_answer.xml -rtp_echo
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav" --duration 3
+  expect_exit caller 30 0
+  expect_exit uas 10 0
+  expect_states caller ' progress .*confirmed .*ended $'
+  grep -q 'caller hung up' "$DIR/uas.out" || fail "sipp did not get our BYE"
+  # sipp sends back the RTP it gets: our own tone, both ways through rtpengine as PCMU
+  tone_in "$DIR/A.wav" 1000
+}
+
+case_sipp_uas_busy() {
+  start_call_rig
+  uas uas 209 5071 uas_busy.xml
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls
+  expect_exit caller 20 3
+  expect_exit uas 10 0
+  expect_states caller ' progress .*failed $'
+  never caller confirmed
+  [[ "$(field caller status event=call state=failed)" == 486 ]] || fail "failure without status 486"
+  [[ "$(field caller originator event=call state=failed)" == remote ]] || fail "486 not from remote"
+  grep -q 'rejected with 486, ACK received' "$DIR/uas.out" || fail "the 486 was not acknowledged"
+}
+
+# The proxy acknowledges the 487 towards sipp itself: that our own ACK reached it shows in its log.
+acked_from_websocket() { # STATUS
+  awk -v s="FIX: reply $1 " 'index($0, s) {r = 1} r && /FIX: recv ACK .* from wss:/ {ok = 1}
+       END {exit !ok}' "$DIR/kamailio.log"
+}
+
+case_cancel_while_ringing() {
+  start_call_rig
+  uas uas 209 5071 uas_ring_cancel.xml
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls --hangup-after 1
+  expect_exit caller 20 3
+  expect_exit uas 10 0
+  expect_states caller ' progress .*failed $'
+  never caller confirmed
+  [[ "$(field caller originator event=call state=failed)" == local ]] || fail "the CANCEL was not ours"
+  grep -q 'CANCEL received' "$DIR/uas.out" && grep -q 'ACK of the 487 received' "$DIR/uas.out" ||
+    fail "sipp did not see CANCEL and the ACK of its 487"
+  acked_from_websocket 487 || fail "201 did not acknowledge the 487"
+}
+
+case_answer_cancel_race() {
+  start_call_rig
+  uas uas 209 5071 uas_cancel_race.xml
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls --hangup-after 1
+  finish caller 20
+  local rc=$?
+  [[ "$rc" == 0 || "$rc" == 3 ]] || fail "zadi-cli exited with status $rc"
+  expect_exit uas 10 0
+  grep -q 'ACK of the 200 received' "$DIR/uas.out" && grep -q 'BYE received' "$DIR/uas.out" ||
+    fail "the 200 that crossed our CANCEL was not acknowledged and hung up"
+  expect_states caller ' ended $'
+}
+
+case_hold_resume_both_ways() {
+  start_call_rig
+  peer callee 202 --answer --hold-after 3
+  wait_for callee "$PEER_REGISTERED" 15
+  # 201 holds at 1 s and resumes at 2 s; the peer holds at 3 s and resumes at 6 s
+  # shellcheck disable=SC2046
+  cli caller call 202 $(account 201) --insecure-tls --hold-after 1 --duration 8
+  expect_exit caller 30 0
+  expect_exit callee 10 0
+  [[ "$(sdp_directions 201 202)" == "sendonly sendrecv " ]] ||
+    fail "201's re-INVITEs carried '$(sdp_directions 201 202)', not sendonly then sendrecv"
+  [[ "$(sdp_directions 202 201)" == "sendonly sendrecv " ]] ||
+    fail "the peer's re-INVITEs carried '$(sdp_directions 202 201)'"
+  expect_states caller ' hold unhold ' originator=local
+  expect_states caller ' hold unhold ' originator=remote
+  expect_states callee ' hold unhold ' originator=remote
+}
+
+case_sipp_uas_hold() {
+  start_call_rig
+  uas uas 209 5071 uas_hold.xml -rtp_echo
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav" --duration 6
+  expect_exit caller 30 0
+  expect_exit uas 10 0
+  expect_states caller ' hold unhold ' originator=remote
+  grep -qE 'hold answered with a=(recvonly|inactive)' "$DIR/uas.out" || fail "hold not answered"
+  # after the resume our tone comes back again
+  tone_in "$DIR/A.wav" 1000
+}
+
+case_dtmf() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli callee answer $(account 202) --insecure-tls
+  wait_for callee "$REGISTERED" 10
+  # shellcheck disable=SC2046
+  cli caller call 202 $(account 201) --insecure-tls --dtmf '19#*' --duration 4
+  expect_exit caller 30 0
+  expect_exit callee 10 0
+  local tones
+  tones="$(events callee event=dtmf -f tone | tr -d '\n')"
+  [[ "$tones" == '19#*' ]] || fail "202 received the digits '$tones', not '19#*'"
+  grep -q 'FIX: recv INFO' "$DIR/kamailio.log" && fail "digits went as SIP INFO, not in the media"
+  return 0
+}
+
+case_blind_transfer() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli target answer $(account 203) --insecure-tls --duration 2
+  peer transferee 202 --answer --accept-refer
+  wait_for target "$REGISTERED" 10
+  wait_for transferee "$PEER_REGISTERED" 15
+  # shellcheck disable=SC2046
+  cli transferor call 202 $(account 201) --insecure-tls --transfer-to 203
+  expect_exit transferor 30 0
+  expect_exit target 20 0
+  expect_exit transferee 10 0
+  grep -q 'FIX: REFER 201 -> 202 Refer-To: <sip:203@pbx.test>$' "$DIR/kamailio.log" ||
+    fail "no REFER with Refer-To: <sip:203@pbx.test>"
+  [[ "$(field transferee accepted event=refer)" == true ]] || fail "the peer did not take the REFER"
+  local notified ended
+  notified="$(line_of transferor '"event":"transfer"' '"final":true' '"status":2[0-9]{2}[,}]')"
+  ended="$(line_of transferor '"event":"call"' '"state":"ended"')"
+  [[ -n "$notified" && -n "$ended" ]] && (( notified < ended )) ||
+    fail "201's call did not end after a final 2xx NOTIFY"
+  expect_states target ' confirmed .*ended $' remote_user=202
+  expect_states transferee ' confirmed .*ended $'
+}
+
+# replaces_matches REFER_TO CALL_ID TO_TAG FROM_TAG: REFER_TO is <sip:203@pbx.test?Replaces=...>
+# naming that dialog, every part escaped as a URI header value
+replaces_matches() {
+  python3 - "$@" <<'PY'
+import re, sys
+from urllib.parse import unquote
+refer_to, call_id, to_tag, from_tag = sys.argv[1:]
+m = re.fullmatch(r"<sip:203@pbx\.test\?Replaces=(.+)%3Bto-tag%3D(.+)%3Bfrom-tag%3D(.+)>", refer_to)
+hvalue = re.compile(r"(?:[A-Za-z0-9\-_.!~*'()\[\]/?:+$]|%[0-9A-Fa-f]{2})+")
+sys.exit(0 if m and all(hvalue.fullmatch(p) for p in m.groups())
+         and [unquote(p) for p in m.groups()] == [call_id, to_tag, from_tag] else 1)
+PY
+}
+
+case_attended_transfer() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli target answer $(account 203) --insecure-tls --duration 3
+  peer transferee 202 --answer --accept-refer
+  wait_for target "$REGISTERED" 10
+  wait_for transferee "$PEER_REGISTERED" 15
+  # shellcheck disable=SC2046
+  cli transferor call 202 $(account 201) --insecure-tls --attended-to 203
+  expect_exit transferor 30 0
+  expect_exit target 20 0
+  expect_exit transferee 10 0
+  local call_id local_tag remote_tag refer_to
+  call_id="$(field transferor call_id event=call remote_user=203 state=confirmed)"
+  local_tag="$(field transferor local_tag event=call remote_user=203 state=confirmed)"
+  remote_tag="$(field transferor remote_tag event=call remote_user=203 state=confirmed)"
+  [[ -n "$call_id" && -n "$local_tag" && -n "$remote_tag" ]] || fail "no confirmed consultation"
+  refer_to="$(sed -n 's/.*FIX: REFER 201 -> 202 Refer-To: //p' "$DIR/kamailio.log" | head -n 1)"
+  replaces_matches "$refer_to" "$call_id" "$remote_tag" "$local_tag" ||
+    fail "Refer-To '$refer_to' does not replace $call_id (to-tag $remote_tag, from-tag $local_tag)"
+  [[ "$(field transferee accepted event=refer)" == true ]] || fail "the peer did not take the REFER"
+  grep -q 'FIX: INVITE 202 -> 203 ' "$DIR/kamailio.log" || fail "the peer did not call 203"
+  expect_states target ' confirmed .*ended $' remote_user=201
+  expect_states target ' confirmed .*ended $' remote_user=202
+  expect_states transferor ' confirmed .*ended $' remote_user=202
+  expect_states transferor ' confirmed .*ended $' remote_user=203
 }
 
 fn="case_$CASE"

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Tells whether a tone of HZ dominates the second half of a WAV recording.
+
+    wav_tone.py FILE HZ
+
+Exit 0 when it does, 1 when it does not (another frequency, noise or silence), 2 when the file
+cannot be read. The second half is cut into 100 ms Hann-windowed blocks; Goertzel filters at
+the three DFT bins around HZ measure the tone's energy, which must be more than 60 % of all the
+energy there, at a level above -50 dBFS.
+"""
+import math
+import sys
+import wave
+
+MIN_SHARE = 0.6
+MIN_LEVEL_DB = -50.0
+
+
+def read_mono(path):
+    with wave.open(path, "rb") as w:
+        width, channels, rate = w.getsampwidth(), w.getnchannels(), w.getframerate()
+        frames = w.readframes(w.getnframes())
+    if width != 2:
+        raise ValueError(f"{width * 8}-bit samples (16-bit PCM expected)")
+    values = memoryview(frames).cast("h")
+    mono = [sum(values[i:i + channels]) / (channels * 32768.0)
+            for i in range(0, len(values) - channels + 1, channels)]
+    return mono, rate
+
+
+def bin_energy(block, freq, rate):
+    """|X(freq)|^2 of the block by the Goertzel recurrence."""
+    coeff = 2.0 * math.cos(2.0 * math.pi * freq / rate)
+    s1 = s2 = 0.0
+    for x in block:
+        s1, s2 = x + coeff * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2
+
+
+def tone_share(samples, rate, hz):
+    """(share of the energy at hz, level in dBFS) over the samples."""
+    size = rate // 10
+    window = [0.5 - 0.5 * math.cos(2.0 * math.pi * n / size) for n in range(size)]
+    spacing = rate / size
+    tone = total = 0.0
+    count = 0
+    for start in range(0, len(samples) - size + 1, size):
+        block = [x * w for x, w in zip(samples[start:start + size], window)]
+        energy = sum(x * x for x in block)
+        # Parseval: the tone's positive and negative frequency bins, over all energy
+        tone += 2.0 * sum(bin_energy(block, hz + k * spacing, rate) for k in (-1, 0, 1)) / size
+        total += energy
+        count += size
+    if count == 0 or total == 0.0:
+        return 0.0, -math.inf
+    power = sum(x * x for x in samples) / len(samples)
+    return tone / total, 10.0 * math.log10(power) if power > 0 else -math.inf
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: wav_tone.py FILE HZ", file=sys.stderr)
+        return 2
+    try:
+        hz = float(argv[2])
+        samples, rate = read_mono(argv[1])
+    except (OSError, EOFError, ValueError, wave.Error) as error:
+        print(f"wav_tone: {argv[1]}: {error}", file=sys.stderr)
+        return 2
+    if not 0 < hz < rate / 2:
+        print(f"wav_tone: {hz} Hz is outside 0..{rate / 2} Hz", file=sys.stderr)
+        return 2
+    share, level = tone_share(samples[len(samples) // 2:], rate, hz)
+    heard = share > MIN_SHARE and level > MIN_LEVEL_DB
+    print(f"wav_tone: {argv[1]} {hz:g} Hz share={share:.2f} level={level:.1f} dBFS "
+          f"({rate} Hz, {len(samples) / rate:.2f} s): {'dominant' if heard else 'not dominant'}")
+    return 0 if heard else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
