@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one interop case against a real Kamailio + rtpengine, in a network namespace of its own
 # that has only loopback, and removes everything it started (by PID) afterwards. Needs root.
-#   run_case.sh CASE ZADI_CLI
+#   run_case.sh CASE ZADI_CLI      (ZADI_INTEROP_KEEP=1 keeps the run folder of a passed case)
 # The WebRTC SIP peer (sip-peer/) runs from a copy with its npm packages installed, in
 # $ZADI_SIP_PEER_WORK (default: interop-peers/ beside the zadi-cli binary, in the build tree).
 set -uo pipefail
@@ -47,7 +47,11 @@ if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
     fi
     bash "$HERE/rig/stop.sh" "$DIR" KILL
     ip netns del "$NS" 2>/dev/null
-    if [[ "${rc:-1}" == 0 ]]; then rm -rf "$DIR"; else echo "interop: files kept in $DIR" >&2; fi
+    if [[ "${rc:-1}" == 0 && -z "${ZADI_INTEROP_KEEP:-}" ]]; then
+      rm -rf "$DIR"
+    else
+      echo "interop: files kept in $DIR" >&2
+    fi
   }
   trap cleanup EXIT
   ip netns add "$NS" || exit 1
@@ -531,9 +535,10 @@ PY
 
 case_attended_transfer() {
   start_call_rig
+  # 203 ends no call by itself unless one is replaced; the peer hangs up 5 s after each answer
   # shellcheck disable=SC2046
-  cli target answer $(account 203) --insecure-tls --duration 3
-  peer transferee 202 --answer --accept-refer
+  cli target answer $(account 203) --insecure-tls
+  peer transferee 202 --answer --accept-refer --duration 5
   wait_for target "$REGISTERED" 10
   wait_for transferee "$PEER_REGISTERED" 15
   # shellcheck disable=SC2046
@@ -550,10 +555,14 @@ case_attended_transfer() {
   replaces_matches "$refer_to" "$call_id" "$remote_tag" "$local_tag" ||
     fail "Refer-To '$refer_to' does not replace $call_id (to-tag $remote_tag, from-tag $local_tag)"
   [[ "$(field transferee accepted event=refer)" == true ]] || fail "the peer did not take the REFER"
-  grep -q 'FIX: INVITE 202 -> 203 ' "$DIR/kamailio.log" || fail "the peer did not call 203"
-  expect_states target ' confirmed .*ended $' remote_user=201
+  grep -qF "FIX: INVITE 202 -> 203 Replaces: $call_id;to-tag=$remote_tag;from-tag=$local_tag" \
+       "$DIR/kamailio.log" || fail "the peer's INVITE to 203 did not carry our Replaces"
   expect_states target ' confirmed .*ended $' remote_user=202
-  expect_states transferor ' confirmed .*ended $' remote_user=202
+  expect_states target ' confirmed .*ended $' remote_user=201
+  [[ "$(field target originator event=call remote_user=201 state=ended)" == local ]] ||
+    fail "203 did not release the replaced call itself"
+  [[ "$(field transferor originator event=call remote_user=202 state=ended)" == local ]] ||
+    fail "201 did not end its call with 202"
   expect_states transferor ' confirmed .*ended $' remote_user=203
 }
 
