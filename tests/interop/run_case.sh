@@ -399,6 +399,13 @@ case_sipp_uas_answer() {
   tone_in "$DIR/A.wav" 1000
 }
 
+# The proxy acknowledges a failure reply towards sipp itself: that our own ACK reached it shows in
+# its log.
+acked_from_websocket() { # STATUS
+  awk -v s="FIX: reply $1 " 'index($0, s) {r = 1} r && /FIX: recv ACK .* from wss:/ {ok = 1}
+       END {exit !ok}' "$DIR/kamailio.log"
+}
+
 case_sipp_uas_busy() {
   start_call_rig
   uas uas 209 5071 uas_busy.xml
@@ -410,13 +417,8 @@ case_sipp_uas_busy() {
   never caller confirmed
   [[ "$(field caller status event=call state=failed)" == 486 ]] || fail "failure without status 486"
   [[ "$(field caller originator event=call state=failed)" == remote ]] || fail "486 not from remote"
-  grep -q 'rejected with 486, ACK received' "$DIR/uas.out" || fail "the 486 was not acknowledged"
-}
-
-# The proxy acknowledges the 487 towards sipp itself: that our own ACK reached it shows in its log.
-acked_from_websocket() { # STATUS
-  awk -v s="FIX: reply $1 " 'index($0, s) {r = 1} r && /FIX: recv ACK .* from wss:/ {ok = 1}
-       END {exit !ok}' "$DIR/kamailio.log"
+  grep -q 'rejected with 486, ACK received' "$DIR/uas.out" || fail "sipp's 486 was not acknowledged"
+  acked_from_websocket 486 || fail "201 did not acknowledge the 486"
 }
 
 case_cancel_while_ringing() {
