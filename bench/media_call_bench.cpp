@@ -1,8 +1,10 @@
 // Call media figures on loopback with the engine's own settings: offer to first decoded audio,
 // mouth-to-ear delay, and CPU and memory of an active call with echo cancellation. Runs its own
-// sound server with null devices; speakers are observed through their monitors.
+// sound server with null devices; microphones and speakers are observed through their monitors,
+// with sample timestamps on one clock.
 
 #include "media/media_engine.h"
+#include "media_call_bench_monitors.h"
 #include "platform/clock.h"
 #include "pulse_fixture.h"
 
@@ -11,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
@@ -19,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace zadi::media;
-using zadi::media::testing::SinkProbe;
+using zadi::media::bench::TimedMonitors;
 using zadi::media::testing::TonePlayer;
 
 zadi::platform::SystemClock clock_;
@@ -44,12 +48,15 @@ MediaEngine& engine() {
     return instance;
 }
 
+// Echo cancellation, noise suppression and gain control all on (the product's defaults) or off.
 std::unique_ptr<MediaSession> session(const std::string& capture, const std::string& playout,
-                                      bool echoCancellation = false) {
+                                      bool processing = false) {
     AudioConstraints c;
     c.captureDevice = capture;
     c.playoutDevice = playout;
-    c.echoCancellation = echoCancellation;
+    c.echoCancellation = processing;
+    c.noiseSuppression = processing;
+    c.autoGainControl = processing;
     return engine().createSession(c);
 }
 
@@ -59,65 +66,106 @@ bool connect(MediaSession& a, MediaSession& b) {
     return offer.ok() && answer.ok() && QCoro::waitFor(a.applyAnswer(answer.sdp)).ok();
 }
 
-// Polls `probe` in 20 ms steps until it hears `hz`; the elapsed seconds, or -1.
-double secondsUntilHeard(SinkProbe& probe, double hz, QElapsedTimer& since) {
-    probe.reset();
-    while (since.elapsed() < 5000) {
-        pump(20ms);
-        if (probe.heard(hz).tone(0.3))
-            return static_cast<double>(since.nsecsElapsed()) / 1e9;
-    }
-    return -1;
-}
-
+// Offer to first decoded audio: from createOffer() to the first sample of A's tone in B's
+// speaker, timed on the clock of the speaker's recording.
 void BM_OfferToFirstDecodedAudio(benchmark::State& state) {
     for (auto _ : state) {
-        SinkProbe atB("spk_b");
-        QElapsedTimer timer;
-        timer.start();
+        TimedMonitors atB({"spk_b"});
         auto a = session("tone:1000", "spk_a");
         auto b = session("tone:600", "spk_b");
+        pump(200ms);
+        atB.reset();
+        const double offered = atB.now();
         if (!connect(*a, *b))
             state.SkipWithError("negotiation failed");
-        state.SetIterationTime(secondsUntilHeard(atB, 1000, timer));
+        double heard = -1;
+        for (int waited = 0; heard < 0 && waited < 100; ++waited) {
+            pump(50ms);
+            heard = atB.onsets(0.05).front();
+        }
+        if (heard < 0)
+            state.SkipWithError("no audio within 5 s");
+        state.SetIterationTime(heard - offered);
     }
 }
 BENCHMARK(BM_OfferToFirstDecodedAudio)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// From the tone's arrival at A's microphone to its arrival at B's speaker device.
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+// Mouth to ear: a 1 kHz burst starts on A's microphone (a null sink whose monitor A captures);
+// its onset is found in the samples of that microphone and of B's speaker, both recorded in one
+// pipeline on one clock, and the difference is the delay. A second recording of the microphone
+// in the same pipeline shows the method's own error. Each iteration is a new call (the delay
+// settles per call) with several bursts; its time is the call's median. Without the sound
+// server's echo canceller: with it on the microphone, the two microphone recordings disagree by
+// up to 20 ms and the figure is not trustworthy.
 void BM_MouthToEar(benchmark::State& state) {
-    auto a = session("mic_a.monitor", "spk_a");
+    TimedMonitors monitors({"mic_a", "mic_a", "spk_b"});
+    std::vector<double> delays, probeErrors;
+    for (auto _ : state) {
+        auto a = session("mic_a.monitor", "spk_a");
+        auto b = session("mic_b.monitor", "spk_b");
+        if (!connect(*a, *b)) {
+            state.SkipWithError("negotiation failed");
+            break;
+        }
+        pump(1500ms);
+        std::vector<double> call;
+        for (int burst = 0; burst < 4; ++burst) {
+            pump(400ms);
+            monitors.reset();
+            {
+                TonePlayer tone("mic_a", 1000);
+                pump(300ms);
+            }
+            pump(500ms);
+            const std::vector<double> onset = monitors.onsets(0.05);
+            if (*std::min_element(onset.begin(), onset.end()) < 0)
+                continue;
+            call.push_back(onset[2] - onset[0]);
+            probeErrors.push_back(std::fabs(onset[1] - onset[0]));
+        }
+        if (call.empty()) {
+            state.SkipWithError("the burst was not heard at both ends");
+            break;
+        }
+        delays.insert(delays.end(), call.begin(), call.end());
+        state.SetIterationTime(percentile(call, 0.5));
+    }
+    if (delays.empty())
+        return;
+    state.counters["median_ms"] = percentile(delays, 0.5) * 1000;
+    state.counters["min_ms"] = percentile(delays, 0) * 1000;
+    state.counters["max_ms"] = percentile(delays, 1) * 1000;
+    state.counters["probe_error_max_ms"] = percentile(probeErrors, 1) * 1000;
+    state.SetLabel("burst onset, mic and speaker monitors on one clock");
+}
+BENCHMARK(BM_MouthToEar)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// Playout continuity with the engine's buffers: A's steady tone at B's speaker for 20 s,
+// counted in 5 ms blocks; a block without the tone is a dropout (an underrun or a late packet).
+void BM_PlayoutDropouts(benchmark::State& state) {
+    auto a = session("tone:1000", "spk_a");
     auto b = session("tone:600", "spk_b");
     if (!connect(*a, *b))
         state.SkipWithError("negotiation failed");
-    pump(1500ms);
+    TimedMonitors atB({"spk_b"});
+    pump(2s);
     for (auto _ : state) {
-        SinkProbe atMic("mic_a"), atEar("spk_b");
-        pump(300ms);
-        atMic.reset();
-        atEar.reset();
-        QElapsedTimer timer;
-        timer.start();
-        double mouth = -1, ear = -1;
-        {
-            TonePlayer talk("mic_a", 1000);
-            while ((mouth < 0 || ear < 0) && timer.elapsed() < 5000) {
-                pump(25ms);
-                const double now = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-                if (mouth < 0 && atMic.heard(1000).tone(0.3))
-                    mouth = now;
-                if (ear < 0 && atEar.heard(1000).tone(0.3))
-                    ear = now;
-            }
-        }
-        state.SetIterationTime(mouth >= 0 && ear >= 0 ? ear - mouth : 5.0);
-        pump(500ms);
+        atB.reset();
+        pump(20s);
+        const auto [quiet, blocks] = atB.quietBlocks(0.05).front();
+        state.counters["dropout_blocks"] = quiet;
+        state.counters["blocks"] = blocks;
     }
 }
-BENCHMARK(BM_MouthToEar)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayoutDropouts)->Iterations(1)->Unit(benchmark::kSecond);
 
 double cpuSeconds() {
     rusage usage{};
@@ -148,7 +196,10 @@ void BM_ActiveCallWithEchoCancellation(benchmark::State& state) {
         pump(5s);
         state.counters["cpu_share_of_one_core_per_call"] = (cpuSeconds() - cpuBefore) / 5.0 / 2;
     }
+    // Run alone (--benchmark_filter) for the growth that includes loading the codecs and
+    // transports; after the other benchmarks freed memory is reused and the growth is smaller.
     state.counters["rss_mb_per_call"] = (rssMegabytes() - rssBefore) / 2;
+    state.counters["rss_mb_process"] = rssMegabytes();
 }
 BENCHMARK(BM_ActiveCallWithEchoCancellation)->Iterations(1)->Unit(benchmark::kSecond);
 
