@@ -25,8 +25,10 @@ std::string numberedPath(const std::string& path, unsigned n) {
     const auto dot = path.find_last_of('.');
     const bool hasExtension =
         dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
-    const std::string suffix = "-" + std::to_string(n);
-    return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+    const std::string number = std::to_string(n);
+    if (!hasExtension)
+        return path + '-' + number;
+    return path.substr(0, dot) + '-' + number + path.substr(dot);
 }
 
 } // namespace

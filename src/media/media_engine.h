@@ -21,9 +21,13 @@ struct MediaEngineSettings {
     std::string stunServer;
     // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
     std::vector<std::string> localAddresses;
-    // Jitter buffer depth and playout device buffer: small for conversation.
-    std::chrono::milliseconds jitterBuffer{50};
-    std::chrono::microseconds playoutBuffer{40000};
+    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline) still
+    // play on time; later ones are concealed (Opus) or skipped. With 20 ms Opus packets the delay
+    // from microphone to speaker is about 26 ms of codec + this + 5 ms + the playout buffer: 74-78
+    // ms on loopback (bench/media_call_bench). Links that jitter more need a deeper buffer.
+    std::chrono::milliseconds jitterBuffer{25};
+    // Playout device buffer: 20 ms had no more dropouts than 40 ms in the bench's tone runs.
+    std::chrono::microseconds playoutBuffer{20000};
     // Longest wait for candidate gathering before the description goes out with what it has.
     std::chrono::milliseconds gatheringTimeout{3000};
     // WAV file (PCM 16-bit, mono, 48 kHz) that receives the far end's decoded audio of every

@@ -255,8 +255,9 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
                      0.3, "samplesperbuffer", 480, nullptr);
     } else {
         source_ = make("pulsesrc");
+        // 5 ms capture fragments: audio waits at most that long before it reaches the encoder.
         g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
-                     gint64(10000), nullptr);
+                     gint64(5000), nullptr);
         if (constraints.echoCancellation)
             echoCancel_ =
                 EchoCancelRoute::create(capture, constraints.playoutDevice,
@@ -333,8 +334,12 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
     GstElement* playResample = make("audioresample");
     speakerVolume_ = make("volume");
     sink_ = make("pulsesink");
+    // Playout delay adds up as jitter buffer + processing deadline + device buffer. The jitter
+    // buffer passes packets on as they arrive, so decoding needs only a small deadline; the
+    // device buffer is written in 5 ms segments.
     g_object_set(sink_, "provide-clock", FALSE, "buffer-time",
-                 gint64(settings_.playoutBuffer.count()), "latency-time", gint64(10000), nullptr);
+                 gint64(settings_.playoutBuffer.count()), "latency-time", gint64(5000),
+                 "processing-deadline", guint64(5 * GST_MSECOND), nullptr);
     const std::string playout = echoCancel_ ? echoCancel_->sink() : constraints.playoutDevice;
     if (!playout.empty())
         g_object_set(sink_, "device", playout.c_str(), nullptr);
