@@ -447,7 +447,10 @@ case_answer_cancel_race() {
   expect_exit uas 10 0
   grep -q 'ACK of the 200 received' "$DIR/uas.out" && grep -q 'BYE received' "$DIR/uas.out" ||
     fail "the 200 that crossed our CANCEL was not acknowledged and hung up"
-  expect_states caller ' ended $'
+  # The user hung up before the answer: for the phone this call was cancelled, not held.
+  expect_states caller ' progress failed $'
+  grep -q '"state":"failed","originator":"local".*"cause":"Canceled"' "$DIR/caller.out" ||
+    fail "the call did not end as cancelled by us"
 }
 
 case_hold_resume_both_ways() {

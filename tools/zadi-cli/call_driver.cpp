@@ -71,7 +71,10 @@ void CallDriver::onRegistered() {
     if (options_.command != CliOptions::Command::Call || placed_)
         return;
     placed_ = true;
+    // The call is announced (onNewCall) before call() returns: placing_ makes it the main call.
+    placing_ = true;
     main_ = ua_.call(options_.target, constraintsOf(options_.call));
+    placing_ = false;
     if (!main_) {
         printLine({{"event", "error"}, {"message", "the call could not be placed"}});
         done_ = true;
@@ -92,7 +95,7 @@ void CallDriver::onNewCall(sip::Call* call) {
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
     if (incoming && call->replacedCall() && call->replacedCall() == main_.data())
         main_ = call;
-    else if (incoming && !main_)
+    else if ((incoming || placing_) && !main_)
         main_ = call;
     if (call == main_.data() && options_.call.hangupAfter >= 0)
         after(options_.call.hangupAfter, [call = QPointer<sip::Call>(call)] {

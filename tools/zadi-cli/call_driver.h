@@ -48,6 +48,7 @@ private:
     std::function<void(int)> finished_;
     std::vector<platform::TimerHandle> timers_;
     bool placed_ = false;
+    bool placing_ = false;
     bool anyCall_ = false;
     bool confirmedOnce_ = false;
     bool done_ = false;
