@@ -119,10 +119,11 @@ void CallDriver::onEvent(sip::Call* call, const sip::CallEvent& event) {
     }
     if (event.state == sip::CallState::Confirmed)
         onConfirmed(call);
-    // Digits go once media flows: sent earlier, they would be lost before the connection.
+    // Digits go once media flows, with time for a media relay to connect its leg to the far end
+    // too: sent earlier, they would be lost.
     if (event.state == sip::CallState::Stream && call == main_.data() &&
         !options_.call.dtmf.isEmpty())
-        after(1, [call = QPointer<sip::Call>(call), digits = options_.call.dtmf] {
+        after(2, [call = QPointer<sip::Call>(call), digits = options_.call.dtmf] {
             if (call)
                 call->sendDtmf(digits);
         });

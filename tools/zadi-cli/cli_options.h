@@ -20,7 +20,7 @@ struct CallActions {
     QString stun;             // "host:port"
     double duration = -1;     // hang up this long after the call is confirmed
     double hangupAfter = -1;  // hang up this long after the call started, whatever its state
-    QString dtmf;             // sent 1 s after the call's media connects
+    QString dtmf;             // sent 2 s after the call's media connects
     double holdAfter = -1;    // hold this long after confirmed, resume as long after that
     QString transferTo;       // blind transfer 1 s after confirmed
     QString attendedTo;       // attended transfer to this target, 1 s after confirmed
