@@ -186,17 +186,27 @@ void CallDriver::completeAttendedTransfer() {
         return;
     const sip::ReplacesInfo replaces{text(consult_->sipCallId()), text(consult_->remoteTag()),
                                      text(consult_->localTag())};
-    if (!main_->refer(target(options_.call.attendedTo), replaces))
-        printLine({{"event", "error"}, {"message", "the transfer could not be sent"}});
-    // The phone lets go of both calls shortly after the REFER, whatever its outcome.
     QPointer<sip::Call> held = main_;
     QPointer<sip::Call> consultation = consult_;
-    after(0.6, [held, consultation] {
+    auto release = [held, consultation] {
         if (held)
             held->hangup();
         if (consultation)
             consultation->hangup();
+    };
+    if (!main_->refer(target(options_.call.attendedTo), replaces)) {
+        printLine({{"event", "error"}, {"message", "the transfer could not be sent"}});
+        release();
+        return;
+    }
+    // Both calls go once the far end reports how the transfer ended: releasing the consultation
+    // earlier can end it before its replacement is confirmed. A far end that never reports is
+    // given ten seconds.
+    connect(main_, &sip::Call::transferProgress, this, [release](int, bool final) {
+        if (final)
+            release();
     });
+    after(10, release);
 }
 
 void CallDriver::onIncomingRefer(sip::Call* call, const QString& referTarget) {
