@@ -487,12 +487,16 @@ case_sipp_uas_hold() {
 case_dtmf() {
   start_call_rig
   # shellcheck disable=SC2046
-  cli callee answer $(account 202) --insecure-tls
+  cli callee answer $(account 202) --insecure-tls --tone 600 --record "$DIR/callee.wav"
   wait_for callee "$REGISTERED" 10
   # shellcheck disable=SC2046
-  cli caller call 202 $(account 201) --insecure-tls --dtmf '19#*' --duration 4
+  cli caller call 202 $(account 201) --insecure-tls --dtmf '19#*' --duration 4 --tone 1000 \
+    --record "$DIR/caller.wav"
   expect_exit caller 30 0
   expect_exit callee 10 0
+  # Each zadi-cli recorded the other's tone.
+  tone_in "$DIR/caller.wav" 600
+  tone_in "$DIR/callee.wav" 1000
   local tones
   tones="$(events callee event=dtmf -f tone | tr -d '\n')"
   [[ "$tones" == '19#*' ]] || fail "202 received the digits '$tones', not '19#*'"
