@@ -92,8 +92,6 @@ void Call::Private::onReferNotify(const Message& request) {
 
 void Call::Private::onIncomingRefer(const Message& request) {
     auto referTo = request.header("Refer-To");
-    if (!referTo)
-        referTo = request.header("r");
     if (!referTo || !parseNameAddr(*referTo)) {
         respond(request, 400, "Missing Refer-To");
         return;

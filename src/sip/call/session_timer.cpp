@@ -3,41 +3,18 @@
 #include "sip/message/header_values.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace zadi::sip {
 namespace {
 
-struct SessionExpires {
-    std::uint32_t interval = 0;
-    std::string refresher; // "uac", "uas" or ""
-};
-
 std::optional<SessionExpires> readSessionExpires(const Message& message) {
     auto value = message.header("Session-Expires");
     if (!value)
-        value = message.header("x");
-    if (!value)
         return std::nullopt;
-    std::string_view text = *value;
-    const auto semicolon = text.find(';');
-    std::string_view number = text.substr(0, semicolon);
-    while (!number.empty() && number.back() == ' ')
-        number.remove_suffix(1);
-    SessionExpires out;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), out.interval);
-    if (error != std::errc() || end != number.data() + number.size() || out.interval == 0)
+    auto parsed = parseSessionExpires(*value);
+    if (!parsed)
         return std::nullopt;
-    if (semicolon != std::string_view::npos) {
-        std::string params(text.substr(semicolon + 1));
-        std::transform(params.begin(), params.end(), params.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (params.find("refresher=uac") != std::string::npos)
-            out.refresher = "uac";
-        else if (params.find("refresher=uas") != std::string::npos)
-            out.refresher = "uas";
-    }
-    return out;
+    return *parsed;
 }
 
 bool supportsTimer(const Message& message) {
@@ -63,7 +40,7 @@ std::optional<SessionTimerTerms> sessionTimerAsCaller(const Message& response) {
         return std::nullopt;
     SessionTimerTerms terms;
     terms.interval = expires->interval;
-    terms.weRefresh = expires->refresher != "uas";
+    terms.weRefresh = expires->refresher() != "uas";
     return terms;
 }
 
@@ -74,7 +51,7 @@ std::optional<SessionTimerTerms> sessionTimerAsCallee(const Message& request) {
     const bool callerSupports = supportsTimer(request);
     SessionTimerTerms terms;
     terms.interval = expires->interval;
-    std::string refresher = expires->refresher;
+    std::string refresher = expires->refresher();
     if (refresher.empty())
         refresher = callerSupports ? "uac" : "uas";
     terms.weRefresh = refresher == "uas";

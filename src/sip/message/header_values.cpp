@@ -114,6 +114,35 @@ Expected<EventHeader> parseEvent(std::string_view text) {
     return event;
 }
 
+std::string SessionExpires::refresher() const {
+    return toLowerCopy(params.get("refresher").value_or(""));
+}
+
+Expected<SessionExpires> parseSessionExpires(std::string_view text) {
+    std::string interval;
+    SessionExpires out;
+    if (auto error = readTokenAndParams(text, interval, out.params, "Session-Expires"))
+        return *error;
+    auto seconds = parseDeltaSeconds(interval);
+    if (!seconds || *seconds == 0)
+        return makeError("malformed Session-Expires interval");
+    out.interval = *seconds;
+    return out;
+}
+
+Expected<ReplacesHeader> parseReplacesHeader(std::string_view text) {
+    text = trim(text);
+    const auto semicolon = text.find(';');
+    ReplacesHeader out;
+    out.callId = std::string(trim(text.substr(0, semicolon)));
+    if (out.callId.empty())
+        return makeError("Replaces without Call-ID");
+    if (semicolon != std::string_view::npos)
+        if (auto error = readParams(text.substr(semicolon), out.params, "Replaces"))
+            return *error;
+    return out;
+}
+
 std::optional<uint32_t> SubscriptionState::expires() const {
     return deltaParam(params, "expires");
 }

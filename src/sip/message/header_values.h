@@ -60,6 +60,22 @@ struct SubscriptionState {
 };
 Expected<SubscriptionState> parseSubscriptionState(std::string_view text);
 
+// Session-Expires (RFC 4028): the session interval in seconds (never 0) and its parameters.
+struct SessionExpires {
+    uint32_t interval = 0;
+    Params params;
+    // "uac", "uas" (lower case), or "" when the parameter is absent.
+    std::string refresher() const;
+};
+Expected<SessionExpires> parseSessionExpires(std::string_view text);
+
+// Replaces (RFC 3891): the Call-ID of a dialog and its to-tag, from-tag and early-only parameters.
+struct ReplacesHeader {
+    std::string callId; // as written: Call-IDs compare case-sensitively
+    Params params;
+};
+Expected<ReplacesHeader> parseReplacesHeader(std::string_view text);
+
 // Comma-separated tokens (Allow, Supported, Require, Proxy-Require, Unsupported, Allow-Events);
 // empty elements are skipped, a non-token element is an error.
 Expected<std::vector<std::string>> parseTokenList(std::string_view text);

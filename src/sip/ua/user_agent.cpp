@@ -14,6 +14,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <map>
 
 namespace zadi::sip {
@@ -283,10 +284,6 @@ void UserAgent::setRequestHandler(const std::string& method, RequestHandler hand
         d_->handlers.erase(method);
 }
 
-Endpoint* UserAgent::endpoint() {
-    return d_->endpoint.get();
-}
-
 const UserAgentSettings& UserAgent::settings() const {
     return d_->settings;
 }
@@ -440,10 +437,14 @@ void UserAgent::answer(const Message& request, int code, const std::string& reas
 }
 
 std::string UserAgent::allowList() const {
-    std::string out = "INVITE, ACK, CANCEL, BYE, REFER, UPDATE, INFO, MESSAGE, NOTIFY, OPTIONS";
+    std::vector<std::string> methods{"INVITE", "ACK",  "CANCEL",  "BYE",    "REFER",
+                                     "UPDATE", "INFO", "MESSAGE", "NOTIFY", "OPTIONS"};
     for (const auto& [method, handler] : d_->handlers)
-        if (out.find(method) == std::string::npos)
-            out += ", " + method;
+        if (std::find(methods.begin(), methods.end(), method) == methods.end())
+            methods.push_back(method);
+    std::string out;
+    for (const auto& method : methods)
+        out += (out.empty() ? "" : ", ") + method;
     return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A SIP user agent for one account over WebSocket: connects (and reconnects by itself with
 // growing random waits), keeps the account registered, subscribes to event packages and answers
-// what the server sends it. Methods it does not handle itself can be given to request handlers,
-// which is how calls plug in.
+// what the server sends it, places and receives voice calls (see Call), and hands methods it does
+// not handle itself to request handlers.
 
 #include "sip/transport/transport.h"
 #include "sip/ua/random_source.h"
@@ -28,7 +28,6 @@ struct AudioConstraints;
 namespace zadi::sip {
 
 class Call;
-class Endpoint;
 class Message;
 
 // Makes the media of a new call with the devices and processing of the constraints.
@@ -81,12 +80,9 @@ public:
     // The calls that have not ended yet, oldest first.
     std::vector<Call*> calls() const;
 
-    // Requests of `method` go to `handler` (calls, transfers); without a handler they are answered
-    // 405 with the Allow list.
+    // Requests of `method` that no call claims go to `handler`; without a handler they are
+    // answered 405 with the Allow list.
     void setRequestHandler(const std::string& method, RequestHandler handler);
-    // The line's identity, request factory and transactions, for handlers that send requests
-    // of their own (calls). Null before start().
-    Endpoint* endpoint();
 
     RegistrationState registrationState() const;
     TransportState transportState() const;

@@ -151,6 +151,25 @@ TEST(HeaderValues, MediaTypeEventAndSubscriptionState) {
     EXPECT_FALSE(parseSubscriptionState("active;expires=soon"));
 }
 
+TEST(HeaderValues, SessionExpiresAndReplaces) {
+    auto expires = parseSessionExpires("1800 ; Refresher=UAS");
+    ASSERT_TRUE(expires);
+    EXPECT_EQ(expires->interval, 1800u);
+    EXPECT_EQ(expires->refresher(), "uas");
+    EXPECT_EQ(parseSessionExpires("90")->refresher(), "");
+    for (std::string_view bad : {"0", "", "ninety", "90;"})
+        EXPECT_FALSE(parseSessionExpires(bad)) << bad;
+
+    auto replaces = parseReplacesHeader("Ab12@host.test ;to-tag=7743; From-Tag=6472;early-only");
+    ASSERT_TRUE(replaces);
+    EXPECT_EQ(replaces->callId, "Ab12@host.test");
+    EXPECT_EQ(replaces->params.get("to-tag"), "7743");
+    EXPECT_EQ(replaces->params.get("from-tag"), "6472");
+    EXPECT_TRUE(replaces->params.has("early-only"));
+    EXPECT_FALSE(parseReplacesHeader(";to-tag=1;from-tag=2"));
+    EXPECT_FALSE(parseReplacesHeader("abc;to-tag=1;;"));
+}
+
 TEST(HeaderValues, DeltaSecondsClampAndTokenLists) {
     EXPECT_EQ(*parseDeltaSeconds("3600"), 3600u);
     EXPECT_EQ(*parseDeltaSeconds("1" + std::string(100, '0')), 4294967295u);
