@@ -19,6 +19,7 @@ run_pkgs=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev gstreamer1.0-pulseaudio libpulse-dev
+  xdg-utils librsvg2-bin dpkg-dev file
 )
 
 test_pkgs=(
@@ -29,6 +30,7 @@ test_pkgs=(
   kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
   kamailio-sqlite-modules sip-tester sqlite3 iproute2 rtpengine-daemon rtpengine-utils
   pulseaudio pulseaudio-utils
+  desktop-file-utils appstream lintian
 )
 
 wanted=("${run_pkgs[@]}")

@@ -1,0 +1,55 @@
+#pragma once
+// The program's start around the toolkit: before the application object exists it answers the
+// command line, picks the profile and hands links to an instance that already runs; once the
+// event loop exists it listens for later launches, whose links go to the "softphone/shell"
+// channel and whose start brings the window to the front.
+
+#include "app/app_profile.h"
+#include "app/command_line.h"
+#include "host/shell_channel_host.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickWindow;
+
+namespace zadi::host {
+class SingleInstance;
+}
+namespace zadi::platform {
+class WindowManager;
+}
+
+namespace zadi::app {
+
+class Launch {
+public:
+    Launch();
+    ~Launch();
+
+    // Before QGuiApplication: the exit code when the process ends here (after --version,
+    // --help, a command-line or profile error, or after handing the links to the running
+    // instance of the same profile). Otherwise the debug log goes to the profile's file.
+    std::optional<int> begin(int argc, char** argv);
+
+    // With the event loop: listens for later launches; `raise` brings the window forward.
+    // Configures the desktop shell to prime the firewall through `afterNextFrame`.
+    void start(std::function<void()> raise,
+               std::function<void(std::function<void()>)> afterNextFrame);
+    // The same for the program's window.
+    void start(QQuickWindow* window, platform::WindowManager& windowManager);
+
+    const AppProfile& profile() const { return profile_; }
+    // The arguments for DesktopShell::init.
+    const QStringList& arguments() const { return commandLine_.arguments; }
+    host::ShellChannelHost& shellHost() { return shellHost_; }
+
+private:
+    CommandLine commandLine_;
+    AppProfile profile_;
+    std::unique_ptr<host::SingleInstance> instance_;
+    host::ShellChannelHost shellHost_;
+};
+
+} // namespace zadi::app
