@@ -5,7 +5,7 @@
 #include "platform/debug_log.h"
 #include "platform/window_manager.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
 

@@ -1,6 +1,7 @@
 // Program entry: prepares the toolkit, the fonts and the boot state, then shows the window.
 
 #include "app_boot.h"
+#include "app/launch.h"
 #include "app/config/brand.h"
 #include "app/services/fcm_service.h"
 #include "app/services/gateway_service.h"
@@ -40,6 +41,9 @@ QCoro::Task<void> initRemoteConfig(zadi::app::RemoteConfig& config)
 
 int main(int argc, char* argv[])
 {
+    zadi::app::Launch launch;
+    if (const std::optional<int> exitCode = launch.begin(argc, argv))
+        return *exitCode;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QGuiApplication::setApplicationName(QStringLiteral("Zadi"));
@@ -56,8 +60,8 @@ int main(int argc, char* argv[])
         zadi::platform::debugLog(QStringLiteral("janela: preparar falhou: ") + QString::fromUtf8(error.what()));
     }
     QCoro::connect(zadi::app::FcmService::init(), &app, [] {});
-    zadi::platform::SettingsPreferences preferences;
-    zadi::platform::KeychainCredentialStore credentials;
+    zadi::platform::SettingsPreferences preferences(launch.profile().settingsFile());
+    zadi::platform::KeychainCredentialStore credentials(launch.profile().credentialService());
     zadi::platform::TokenProtector tokenProtector(credentials);
     zadi::platform::SystemDeviceInfo deviceInfo;
     zadi::app::GatewayService::Settings gateway;
@@ -81,7 +85,9 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Zadi/Ui/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    windowManager.setWindow(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    windowManager.setWindow(window);
+    launch.start(window, windowManager);
     boot.start();
     return QGuiApplication::exec();
 }
