@@ -8,10 +8,13 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run test build build-test screenshots deps-run deps-test clean
+.PHONY: run test build build-test screenshots package deps-run deps-package deps-test clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
+
+deps-package:
+	@bash scripts/install-deps.sh package
 
 deps-test:
 	@bash scripts/install-deps.sh test
@@ -29,6 +32,12 @@ build-test: deps-test
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
+
+# The Debian package of a release build, checked (files, desktop entry, metainfo, lintian).
+package: deps-package build
+	@rm -f $(BUILD)/quorvix-zadi_*.deb
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@bash scripts/check-package.sh $(BUILD)/quorvix-zadi_*.deb
 
 screenshots: build-test
 	@bash scripts/screenshots.sh $(TEST_BUILD)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a role needs: "run" (build and start the softphone) or "test"
-# (everything "run" needs plus the test tools and the local test servers). Idempotent: packages
+# Installs the Debian packages a role needs: "run" (build and start the softphone), "package"
+# (also the Debian package's checkers) or "test" (everything "run" needs plus the package's
+# checkers, the test tools and the local test servers). Idempotent: packages
 # already present are skipped without touching the network.
 set -euo pipefail
 
@@ -30,10 +31,12 @@ test_pkgs=(
   kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
   kamailio-sqlite-modules sip-tester sqlite3 iproute2 rtpengine-daemon rtpengine-utils
   pulseaudio pulseaudio-utils
-  desktop-file-utils appstream lintian
 )
 
+package_pkgs=(desktop-file-utils appstream lintian)
+
 wanted=("${run_pkgs[@]}")
+[ "$role" = run ] || wanted+=("${package_pkgs[@]}")
 if [ "$role" = test ]; then
   wanted+=("${test_pkgs[@]}")
   # The WebRTC test peers run on Node.js; a Node.js installed some other way is kept.
