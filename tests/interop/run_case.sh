@@ -316,6 +316,40 @@ case_self_signed_certificate() {
   wait_for lenient "$REGISTERED" 10
 }
 
+fingerprint_of() { # PEM: the SHA-256 fingerprint of its certificate, "AB:CD:..."
+  openssl x509 -in "$1" -noout -fingerprint -sha256 | sed 's/.*=//'
+}
+
+case_pinned_certificate() {
+  start_rig
+  "$CLI" register $(account 205) --pin-certificate 'AB:CD' > "$DIR/malformed.out" 2>/dev/null
+  [[ $? == 2 ]] && grep -q 'invalid pinned certificate' "$DIR/malformed.out" ||
+    fail "a malformed pin was not refused"
+  local pin
+  pin="$(fingerprint_of "$DIR/tls/cert.pem")"
+  # shellcheck disable=SC2046
+  cli pinned register $(account 205) --pin-certificate "$pin"
+  wait_for pinned "$REGISTERED" 10
+  # shellcheck disable=SC2046
+  cli wrong register $(account 206) --pin-certificate "$(printf '00:%.0s' {1..31})00"
+  wait_for wrong "$FAILED" 10
+  grep -q "\"certificate_sha256\":\"$pin\"" "$DIR/wrong.out" ||
+    fail "the refusal does not name the server's certificate $pin"
+  grep -q "not the pinned one" "$DIR/wrong.out" || fail "the refusal does not say why"
+  [[ "$(bindings 206)" == 0 ]] || fail "a binding exists for a wrongly pinned line"
+  # The server comes back with a new certificate: the pinned line refuses it and names it.
+  bash "$RIG/stop.sh" "$DIR"
+  rm -f "$DIR/tls/cert.pem" "$DIR/tls/key.pem"
+  start_rig
+  local renewed
+  renewed="$(fingerprint_of "$DIR/tls/cert.pem")"
+  [[ -n "$renewed" && "$renewed" != "$pin" ]] || fail "the rig did not make a new certificate"
+  wait_for pinned "\"certificate_sha256\":\"$renewed\"" 40
+  [[ "$(grep -c "$REGISTERED" "$DIR/pinned.out")" == 1 ]] ||
+    fail "registered with a certificate that is not the pinned one"
+  [[ "$(bindings 205)" == 0 ]] || fail "a binding exists with the changed certificate"
+}
+
 publish() { # EXT NOTE
   sipp -sf "$RIG/scenarios/publish.xml" -s "$1" -au "$1" -ap "secret$1" -key domain pbx.test \
        -key basic open -key note "$2" -key expires 600 -i 127.0.0.1 -p 5090 -m 1 -nostdin \

@@ -33,7 +33,8 @@ QString cliUsage() {
         "              --duration S --hangup-after S --dtmf DIGITS --hold-after S\n"
         "              --transfer-to EXT --attended-to EXT\n"
         "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"
-        "                 [--display-name NAME] [--insecure-tls] [--password-file FILE]\n"
+        "                 [--display-name NAME] [--insecure-tls] [--pin-certificate SHA256]\n"
+        "                 [--password-file FILE]\n"
         "the password comes from --password-file or the ZADI_PASSWORD variable");
 }
 
@@ -116,6 +117,8 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
             field = &options.displayName;
         else if (name == QLatin1String("--password-file"))
             field = &passwordFile;
+        else if (name == QLatin1String("--pin-certificate"))
+            field = &options.pinnedCertificate;
         else if (name == QLatin1String("--expires") &&
                  options.command == CliOptions::Command::Subscribe)
             field = &expires;

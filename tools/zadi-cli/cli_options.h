@@ -40,6 +40,7 @@ struct CliOptions {
     QString displayName;
     QString password;
     bool insecureTls = false;
+    QString pinnedCertificate; // SHA-256 of the one server certificate trusted when it fails checks
     CallActions call;
 };
 

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     settings.wsUrl = QUrl(options.wsUrl);
     settings.httpUserAgent = "Quorvix Zadi/0.1";
     settings.acceptInvalidCertificates = options.insecureTls;
+    settings.pinnedCertificateSha256 = options.pinnedCertificate;
     settings.sipUri = QStringLiteral("sip:") + options.user + QLatin1Char('@') + options.domain;
     settings.authUser = options.user;
     settings.password = options.password;
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
             nlohmann::ordered_json line{{"event", "transport"}, {"state", text(toString(state))}};
             if (!reason.isEmpty())
                 line["reason"] = text(reason);
+            if (state == TransportState::Disconnected && !ua.refusedCertificateSha256().isEmpty())
+                line["certificate_sha256"] = text(ua.refusedCertificateSha256());
             zadi::cli::printLine(line);
             if (quitting && state == TransportState::Disconnected)
                 app.quit();

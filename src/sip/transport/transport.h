@@ -31,6 +31,9 @@ public:
     // Sends one message; false when not connected.
     virtual bool send(const QByteArray& message) = 0;
     virtual TransportState state() const = 0;
+    // The SHA-256 fingerprint ("AB:CD:...") of the server certificate the last connection attempt
+    // refused; "" when that attempt was not refused for its certificate.
+    virtual QString refusedCertificateSha256() const { return {}; }
 
     void setEvents(Events events) { events_ = std::move(events); }
 

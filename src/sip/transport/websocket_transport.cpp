@@ -1,6 +1,10 @@
 #include "sip/transport/websocket_transport.h"
 
+#include "sip/transport/certificate_fingerprint.h"
+
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
@@ -39,6 +43,7 @@ void WebSocketTransport::open() {
     }
     socket_ = std::make_unique<QWebSocket>();
     failure_.clear();
+    refusedCertificate_.clear();
     QWebSocket* ws = socket_.get();
     QObject::connect(ws, &QWebSocket::connected, ws, [this] { onConnected(); });
     QObject::connect(ws, &QWebSocket::disconnected, ws, [this] { onDisconnected(); });
@@ -56,17 +61,8 @@ void WebSocketTransport::open() {
                          if (failure_.isEmpty())
                              failure_ = ws->errorString();
                      });
-    QObject::connect(ws, &QWebSocket::sslErrors, ws, [this, ws](const QList<QSslError>& errors) {
-        if (settings_.acceptInvalidCertificates) {
-            ws->ignoreSslErrors();
-            return;
-        }
-        QStringList texts;
-        for (const QSslError& e : errors)
-            texts << e.errorString();
-        failure_ =
-            QStringLiteral("TLS certificate not trusted: ") + texts.join(QStringLiteral("; "));
-    });
+    QObject::connect(ws, &QWebSocket::sslErrors, ws,
+                     [this, ws](const QList<QSslError>& errors) { onSslErrors(ws, errors); });
 
     QNetworkRequest request(settings_.url);
     if (!settings_.httpUserAgent.isEmpty())
@@ -97,6 +93,38 @@ bool WebSocketTransport::send(const QByteArray& message) {
         return false;
     // SIP is UTF-8 text; a text frame is what servers expect for it.
     return socket_->sendTextMessage(QString::fromUtf8(message)) > 0 || message.isEmpty();
+}
+
+void WebSocketTransport::onSslErrors(QWebSocket* ws, const QList<QSslError>& errors) {
+    QSslCertificate presented = ws->sslConfiguration().peerCertificate();
+    if (presented.isNull() && !errors.isEmpty())
+        presented = errors.front().certificate();
+    const QByteArray digest = presented.isNull() ? QByteArray() : certificateSha256(presented);
+    if (!settings_.pinnedSha256.isEmpty()) {
+        // Exactly the certificate the user chose to trust, whatever else is wrong with it.
+        if (!digest.isEmpty() && digest == settings_.pinnedSha256) {
+            ws->ignoreSslErrors(errors);
+            return;
+        }
+    } else if (settings_.acceptInvalidCertificates) {
+        ws->ignoreSslErrors(errors);
+        return;
+    }
+    QStringList texts;
+    for (const QSslError& e : errors)
+        texts << e.errorString();
+    refusedCertificate_ = digest.isEmpty() ? QString() : fingerprintText(digest);
+    const QString presentedText = digest.isEmpty()
+                                      ? QStringLiteral("none presented")
+                                      : QStringLiteral("SHA-256 ") + refusedCertificate_;
+    if (!settings_.pinnedSha256.isEmpty())
+        failure_ = QStringLiteral("TLS certificate not trusted: the server's certificate (%1) "
+                                  "is not the pinned one (SHA-256 %2): %3")
+                       .arg(presentedText, fingerprintText(settings_.pinnedSha256),
+                            texts.join(QStringLiteral("; ")));
+    else
+        failure_ = QStringLiteral("TLS certificate not trusted (%1): %2")
+                       .arg(presentedText, texts.join(QStringLiteral("; ")));
 }
 
 void WebSocketTransport::onConnected() {

@@ -1,7 +1,8 @@
 #pragma once
 // SIP over WebSocket (ws: and wss:) on QWebSocket: requests and requires the "sip" subprotocol,
-// sends its own HTTP User-Agent, verifies TLS unless told to accept any certificate, and pings
-// the server so that a silently dead connection is noticed within a minute.
+// sends its own HTTP User-Agent, verifies TLS (accepting a failing certificate only when it is
+// the pinned one, or any when told to), and pings the server so that a silently dead connection
+// is noticed within a minute.
 
 #include "platform/clock.h"
 #include "sip/transport/transport.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class QSslError;
 class QWebSocket;
 
 namespace zadi::sip {
@@ -19,6 +21,9 @@ struct WebSocketSettings {
     QByteArray httpUserAgent;
     // Accept a server certificate that fails verification (self-signed PBXs). Off by default.
     bool acceptInvalidCertificates = false;
+    // SHA-256 of the one certificate accepted although it fails verification (32 bytes; none
+    // when empty). When set it takes precedence: no other failing certificate is accepted.
+    QByteArray pinnedSha256;
     platform::Duration connectTimeout = std::chrono::seconds(15);
     // A ping goes out every `pingInterval`; a connection that answered nothing since the
     // previous ping is treated as dead, so a lost network shows after at most two intervals.
@@ -34,8 +39,10 @@ public:
     void close() override;
     bool send(const QByteArray& message) override;
     TransportState state() const override { return state_; }
+    QString refusedCertificateSha256() const override { return refusedCertificate_; }
 
 private:
+    void onSslErrors(QWebSocket* ws, const QList<QSslError>& errors);
     void onConnected();
     void onDisconnected();
     void onPingTick();
@@ -47,6 +54,7 @@ private:
     std::unique_ptr<QWebSocket> socket_;
     TransportState state_ = TransportState::None;
     QString failure_;
+    QString refusedCertificate_;
     bool heardSinceLastPing_ = true;
     platform::TimerHandle connectTimer_;
     platform::TimerHandle pingTimer_;

@@ -5,6 +5,7 @@
 #include "sip/call/call.h"
 #include "sip/call/call_registry.h"
 #include "sip/message/message.h"
+#include "sip/transport/certificate_fingerprint.h"
 #include "sip/transport/websocket_transport.h"
 #include "sip/ua/endpoint.h"
 #include "sip/ua/reconnect_backoff.h"
@@ -98,6 +99,7 @@ UserAgent::UserAgent(platform::Clock& clock, RandomSource random, TransportFacto
             ws.url = s.wsUrl;
             ws.httpUserAgent = s.httpUserAgent;
             ws.acceptInvalidCertificates = s.acceptInvalidCertificates;
+            ws.pinnedSha256 = parseSha256Fingerprint(s.pinnedCertificateSha256).value_or("");
             return std::make_unique<WebSocketTransport>(ws, clock);
         };
     }
@@ -123,6 +125,9 @@ std::optional<QString> UserAgent::start(const UserAgentSettings& settings) {
         return QStringLiteral("invalid SIP address: ") + settings.sipUri;
     if (settings.authUser.trimmed().isEmpty())
         return QStringLiteral("missing authorization user");
+    if (!settings.pinnedCertificateSha256.trimmed().isEmpty() &&
+        !parseSha256Fingerprint(settings.pinnedCertificateSha256))
+        return QStringLiteral("invalid pinned certificate: 64 hex digits of a SHA-256 expected");
     for (const QString& field : {settings.displayName, settings.userAgent, settings.authUser})
         if (field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
             return QStringLiteral("line break in a header value");
@@ -294,6 +299,10 @@ RegistrationState UserAgent::registrationState() const {
 
 TransportState UserAgent::transportState() const {
     return d_->transport ? d_->transport->state() : TransportState::None;
+}
+
+QString UserAgent::refusedCertificateSha256() const {
+    return d_->transport ? d_->transport->refusedCertificateSha256() : QString();
 }
 
 bool UserAgent::sendWire(const std::string& wire) {

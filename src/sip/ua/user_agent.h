@@ -86,6 +86,10 @@ public:
 
     RegistrationState registrationState() const;
     TransportState transportState() const;
+    // The SHA-256 fingerprint ("AB:CD:...") of the server certificate the last connection attempt
+    // refused, to offer trusting it (pinnedCertificateSha256); "" when that attempt was not
+    // refused for its certificate. The transport's disconnection reason names it too.
+    QString refusedCertificateSha256() const;
     const UserAgentSettings& settings() const;
 
 signals:

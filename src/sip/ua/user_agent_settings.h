@@ -18,6 +18,11 @@ struct UserAgentSettings {
     QString password;                       // digest password; never logged
     QString displayName;                    // shown to peers; none when empty
     QString userAgent;                      // SIP User-Agent header
+    // The one server certificate trusted although it fails verification, by the SHA-256 of its
+    // DER bytes: 64 hex digits, colons and blanks allowed ("AB:CD:..."). When set, a failing
+    // certificate with any other fingerprint is refused, even with acceptInvalidCertificates;
+    // a certificate that passes verification is accepted as always.
+    QString pinnedCertificateSha256;
     bool registerAtStart = true;
     std::uint32_t registerExpires = 600;  // seconds asked for in REGISTER
     std::uint32_t subscribeExpires = 900; // seconds asked for in SUBSCRIBE

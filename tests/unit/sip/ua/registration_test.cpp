@@ -276,6 +276,9 @@ TEST_F(RegistrationTest, UnusableSettingsAreRefused) {
     auto injected = accountSettings();
     injected.displayName = QStringLiteral("Ana\r\nX-Evil: 1");
     EXPECT_TRUE(ua->start(injected).has_value());
+    auto badPin = accountSettings();
+    badPin.pinnedCertificateSha256 = QStringLiteral("AB:CD:EF");
+    EXPECT_TRUE(ua->start(badPin).has_value());
     EXPECT_EQ(transport, nullptr);
 }
 
