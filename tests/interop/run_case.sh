@@ -609,6 +609,43 @@ case_attended_transfer() {
   expect_states transferor ' confirmed .*ended $' remote_user=203
 }
 
+# The proxy crashes mid-call (every Kamailio process killed at once) and is started again;
+# rtpengine keeps running, and so does the media it relays.
+case_call_survives_proxy_restart() {
+  start_call_rig
+  uas uas 209 5071 uas_retarget.xml -rtp_echo
+  # shellcheck disable=SC2046
+  cli caller call 209 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav"
+  wait_for caller '"state":"confirmed"' 15
+  sleep 2
+  bash "$RIG/stop.sh" "$DIR" KILL kamailio
+  local killed=$SECONDS
+  wait_for caller '"event":"transport","state":"disconnected"' 10
+  # down long enough for the first reconnection attempt to fail
+  sleep 4
+  start_rig
+  local restarted=$SECONDS
+  wait_for caller "$REGISTERED" 40 2
+  note "proxy down for $((restarted - killed)) s; registered again $((SECONDS - restarted)) s after it came back"
+  # sipp re-INVITEs us at the Contact of our re-INVITE and gets its 200 from us
+  wait_for uas 'our re-INVITE to the new Contact answered 200' 20
+  sleep 1
+  interrupt caller || fail "zadi-cli exited with an error"
+  expect_exit uas 10 0
+  grep -q 'caller hung up' "$DIR/uas.out" || fail "our BYE did not reach sipp"
+  expect_states caller ' confirmed .*ended $'
+  never caller failed
+  [[ "$(field caller originator event=call state=ended)" == local ]] || fail "201 did not hang up"
+  local before after
+  before="$(grep -v 're-INVITE' "$DIR/uas.out" | sed -n 's/.*INVITE Contact //p' | head -n 1)"
+  after="$(sed -n 's/.*re-INVITE Contact //p' "$DIR/uas.out" | head -n 1)"
+  note "Contact at the far end: $before, after the re-INVITE: $after"
+  [[ -n "$before" && -n "$after" && "$before" != "$after" ]] ||
+    fail "the re-INVITE did not give the far end a new target"
+  python3 "$HERE/tools/wav_tone.py" "$DIR/A.wav" 1000 --throughout ||
+    fail "the echoed tone did not keep going through the restart"
+}
+
 fn="case_$CASE"
 declare -F "$fn" >/dev/null || { echo "unknown case $CASE" >&2; exit 2; }
 "$fn"

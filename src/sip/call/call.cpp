@@ -35,6 +35,7 @@ void Call::Private::finish(CallState state, Originator originator, const QString
     phase = Phase::Ended;
     ackTimeout.cancel();
     glareRetry.cancel();
+    retargetRetry.cancel();
     sessionTimerHandle.cancel();
     dtmfTimer.cancel();
     dtmfQueue.clear();

@@ -1,6 +1,7 @@
 #pragma once
-// What the calls of one line share: the line's endpoint, how media is made, and how a call tells
-// its owner that it is over.
+// What the calls of one line share: the line's endpoint, how media is made, the queue for
+// requests that must outlive a dropped connection, and how a call tells its owner that it is
+// over.
 
 #include "sip/ua/user_agent.h"
 
@@ -10,10 +11,12 @@ namespace zadi::sip {
 
 class Call;
 class Endpoint;
+class ReconnectQueue;
 
 struct CallContext {
     Endpoint& endpoint;
     const MediaSessionFactory& mediaFactory;
+    ReconnectQueue& reconnectQueue;
     std::function<void(Call*)> finished;
 };
 

@@ -5,6 +5,7 @@
 
 #include "media/sdp_text.h"
 #include "platform/debug_log.h"
+#include "sip/ua/reconnect_queue.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -118,7 +119,8 @@ void Call::Private::onReoffer(const Message& request) {
 }
 
 void Call::Private::sendByeRequest() {
-    endpoint.transactions().sendRequest(dialog.request(endpoint, "BYE"), {});
+    // A hang-up while the connection is down goes out once it is back.
+    context.reconnectQueue.send(dialog.request(endpoint, "BYE"));
 }
 
 void Call::Private::sendBye(const QString& cause) {
@@ -174,6 +176,7 @@ void Call::Private::onReinviteResponse(const Message& request, const Message& re
     if (code < 200 || phase != Phase::Confirmed)
         return;
     if (code < 300) {
+        retargetPending = false;
         Message ack = dialog.request(endpoint, "ACK", request.cseq()->number);
         endpoint.transactions().sendStateless(ack);
         const std::string answer(response.body());

@@ -1,6 +1,7 @@
 #pragma once
-// The inside of a call: dialog, INVITE transactions, media, hold, session timer, DTMF queue and
-// transfer state. Shared by the source files that each handle one side of the call.
+// The inside of a call: dialog, INVITE transactions, media, hold, session timer, DTMF queue,
+// transfer state and what a dropped connection left to do. Shared by the source files that each
+// handle one side of the call.
 
 #include "media/audio_constraints.h"
 #include "media/media_session.h"
@@ -97,6 +98,14 @@ struct Call::Private {
     void startSessionTimer(std::optional<SessionTimerTerms> terms);
     void onSessionTimer();
 
+    // call_connection.cpp
+    // The line's connection dropped: an established call waits to tell the far end where it is
+    // now; a far end that rings for our cut-off INVITE gets a CANCEL later.
+    void onConnectionLost();
+    // The line is connected (and registered) again: the re-INVITE that makes the far end's
+    // requests reach us over the new connection.
+    void retarget();
+
     // call_transfer.cpp
     bool refer(const std::string& target, const std::optional<ReplacesInfo>& replaces);
     void sendRefer(const Message& request);
@@ -151,6 +160,11 @@ struct Call::Private {
 
     std::optional<SessionTimerTerms> sessionTimer;
     platform::TimerHandle sessionTimerHandle;
+
+    // The connection dropped during the call and no re-INVITE of ours has been answered 2xx
+    // since (a 2xx makes the far end take our Contact over the new connection as its target).
+    bool retargetPending = false;
+    platform::TimerHandle retargetRetry;
 
     std::deque<char> dtmfQueue;
     platform::TimerHandle dtmfTimer;

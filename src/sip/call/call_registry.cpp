@@ -9,10 +9,10 @@
 namespace zadi::sip {
 
 CallRegistry::CallRegistry(QObject& owner, Endpoint& endpoint,
-                           const MediaSessionFactory& mediaFactory,
+                           const MediaSessionFactory& mediaFactory, ReconnectQueue& reconnectQueue,
                            std::function<void(Call*)> announce)
     : owner_(owner)
-    , context_{endpoint, mediaFactory, {}}
+    , context_{endpoint, mediaFactory, reconnectQueue, {}}
     , announce_(std::move(announce)) {
     context_.finished = [this](Call* call) {
         std::erase_if(calls_, [call](const QPointer<Call>& c) { return !c || c == call; });
@@ -49,6 +49,16 @@ std::vector<Call*> CallRegistry::calls() const {
 void CallRegistry::hangupAll() {
     for (Call* call : calls())
         call->hangup();
+}
+
+void CallRegistry::connectionLost() {
+    for (Call* call : calls())
+        call->d_->onConnectionLost();
+}
+
+void CallRegistry::retargetDialogs() {
+    for (Call* call : calls())
+        call->d_->retarget();
 }
 
 void CallRegistry::refuse(const Message& request, int code) {

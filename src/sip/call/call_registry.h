@@ -26,7 +26,7 @@ public:
     // Calls become children of `owner`; `announce` tells the application about each new call
     // before its first event.
     CallRegistry(QObject& owner, Endpoint& endpoint, const MediaSessionFactory& mediaFactory,
-                 std::function<void(Call*)> announce);
+                 ReconnectQueue& reconnectQueue, std::function<void(Call*)> announce);
     ~CallRegistry();
     CallRegistry(const CallRegistry&) = delete;
     CallRegistry& operator=(const CallRegistry&) = delete;
@@ -39,6 +39,12 @@ public:
     bool onStrayResponse(const Message& response);
     // Ends every call (the line is going away).
     void hangupAll();
+    // The line's connection dropped (before its open transactions are failed): calls keep their
+    // media and wait to be reached again; an INVITE cut off while ringing is cancelled later.
+    void connectionLost();
+    // The line is connected and registered again: every call that lived through the drop tells
+    // the far end where it is now (a re-INVITE with our Contact over the new connection).
+    void retargetDialogs();
     std::vector<Call*> calls() const;
 
 private:

@@ -9,6 +9,7 @@
 #include "sip/transport/websocket_transport.h"
 #include "sip/ua/endpoint.h"
 #include "sip/ua/reconnect_backoff.h"
+#include "sip/ua/reconnect_queue.h"
 #include "sip/ua/registration.h"
 #include "sip/ua/subscription.h"
 #include "sip/ua/transaction_layer.h"
@@ -72,6 +73,7 @@ struct UserAgent::Private {
     ReconnectBackoff backoff;
     std::unique_ptr<Transport> transport;
     std::unique_ptr<TransactionLayer> transactions;
+    std::unique_ptr<ReconnectQueue> reconnectQueue;
     std::unique_ptr<Endpoint> endpoint;
     std::unique_ptr<Registration> registration;
     std::map<SubscriptionId, std::unique_ptr<Subscription>> subscriptions;
@@ -156,10 +158,14 @@ std::optional<QString> UserAgent::start(const UserAgentSettings& settings) {
 
     d_->transactions = std::make_unique<TransactionLayer>(
         d_->clock, [this](const std::string& wire) { return sendWire(wire); });
+    d_->reconnectQueue = std::make_unique<ReconnectQueue>(*d_->transactions, d_->clock, [this] {
+        return d_->transport && d_->transport->state() == TransportState::Connected;
+    });
     d_->endpoint =
         std::make_unique<Endpoint>(std::move(identity), d_->clock, d_->random, *d_->transactions);
-    d_->calls = std::make_unique<CallRegistry>(*this, *d_->endpoint, d_->mediaFactory,
-                                               [this](Call* call) { emit newCall(call); });
+    d_->calls =
+        std::make_unique<CallRegistry>(*this, *d_->endpoint, d_->mediaFactory, *d_->reconnectQueue,
+                                       [this](Call* call) { emit newCall(call); });
     d_->registration = std::make_unique<Registration>(
         *d_->endpoint, settings.registerExpires,
         [this](RegistrationState state, const std::string& cause) {
@@ -314,12 +320,18 @@ void UserAgent::onTransportState(TransportState state, const QString& reason) {
     case TransportState::Connected:
         d_->backoff.reset();
         emit transportStateChanged(state, reason);
+        d_->reconnectQueue->connectionRestored();
         if (d_->wantRegistered && !d_->stopping)
             d_->registration->registerNow();
+        else if (!d_->stopping)
+            d_->calls->retargetDialogs();
         return;
     case TransportState::Disconnected: {
         const std::string cause = reason.isEmpty() ? "connection lost" : text(reason);
         log("transport disconnected: " + cause);
+        // Calls first: they keep their media, and an INVITE that is about to fail may still
+        // need its CANCEL later.
+        d_->calls->connectionLost();
         d_->transactions->failAll("Connection Lost");
         for (auto& [id, subscription] : d_->subscriptions)
             subscription->connectionLost(cause);
@@ -343,6 +355,12 @@ void UserAgent::onTransportState(TransportState state, const QString& reason) {
 
 void UserAgent::onRegistrationState(RegistrationState state) {
     d_->registerRetry.cancel();
+    // Calls that lived through a drop re-INVITE once the registrar knows the new connection
+    // (or has answered with a refusal: the dialog's way through the proxy may still work).
+    if ((state == RegistrationState::Registered ||
+         state == RegistrationState::RegistrationFailed) &&
+        !d_->stopping && d_->transport->state() == TransportState::Connected)
+        d_->calls->retargetDialogs();
     if (state == RegistrationState::Registered) {
         d_->registerBackoff.reset();
         return;

@@ -2,7 +2,9 @@
 // A SIP user agent for one account over WebSocket: connects (and reconnects by itself with
 // growing random waits), keeps the account registered, subscribes to event packages and answers
 // what the server sends it, places and receives voice calls (see Call), and hands methods it does
-// not handle itself to request handlers.
+// not handle itself to request handlers. Calls outlive a lost connection: their media goes on,
+// they are re-INVITEd over the new connection once registered again, and a hang-up made while
+// the connection is down is sent when it is back (within 32 s).
 
 #include "sip/transport/transport.h"
 #include "sip/ua/random_source.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the interop fixture on 127.0.0.1 in DIR: rtpengine (userspace, loopback only), then
-# Kamailio with a self-signed certificate, its config from kamailio.cfg.in and the presence
-# schema. Returns once both answer their control sockets. stop.sh stops them by PID.
+# Starts the interop fixture on 127.0.0.1 in DIR: rtpengine (userspace, loopback only, unless
+# it still runs there), then Kamailio with a self-signed certificate (the one already in DIR, if
+# any), its config from kamailio.cfg.in and the presence schema. Returns once both answer their
+# control sockets. stop.sh stops them by PID.
 #   start.sh DIR   (environment: SIP_PORT WS_PORT WSS_PORT RTPE_NG_PORT RTPE_CLI_PORT
 #                   RTP_PORT_MIN RTP_PORT_MAX MIN_EXPIRES KAMAILIO_DEBUG)
 set -euo pipefail
@@ -51,17 +52,19 @@ rtpengine_up() { rtpengine-ctl -ip "127.0.0.1:$RTPE_CLI_PORT" list numsessions >
 alive() { kill -0 "$(cat "$DIR/$1.pid")" 2>/dev/null; }
 
 # rtpengine first: Kamailio pings it at start. No kernel forwarding (--table=-1), no system
-# configuration file.
-setsid rtpengine --config-file=none --foreground --log-stderr --table=-1 --interface=127.0.0.1 \
-  --listen-ng="127.0.0.1:$RTPE_NG_PORT" --listen-cli="127.0.0.1:$RTPE_CLI_PORT" \
-  --port-min="$RTP_PORT_MIN" --port-max="$RTP_PORT_MAX" --timeout=60 --delete-delay=0 \
-  --log-level=6 </dev/null >>"$DIR/rtpengine.log" 2>&1 &
-echo $! > "$DIR/rtpengine.pid"
-for _ in $(seq 1 100); do
-  rtpengine_up && break
-  alive rtpengine || { tail -20 "$DIR/rtpengine.log" >&2; die "rtpengine exited"; }
-  sleep 0.1
-done
+# configuration file. One still running in DIR (Kamailio restarted alone) keeps its calls.
+if [[ ! -s "$DIR/rtpengine.pid" ]] || ! alive rtpengine; then
+  setsid rtpengine --config-file=none --foreground --log-stderr --table=-1 --interface=127.0.0.1 \
+    --listen-ng="127.0.0.1:$RTPE_NG_PORT" --listen-cli="127.0.0.1:$RTPE_CLI_PORT" \
+    --port-min="$RTP_PORT_MIN" --port-max="$RTP_PORT_MAX" --timeout=60 --delete-delay=0 \
+    --log-level=6 </dev/null >>"$DIR/rtpengine.log" 2>&1 &
+  echo $! > "$DIR/rtpengine.pid"
+  for _ in $(seq 1 100); do
+    rtpengine_up && break
+    alive rtpengine || { tail -20 "$DIR/rtpengine.log" >&2; die "rtpengine exited"; }
+    sleep 0.1
+  done
+fi
 
 setsid kamailio -f "$DIR/kamailio.cfg" -P "$DIR/kamailio.pid.daemon" -DD -E \
   </dev/null >>"$DIR/kamailio.log" 2>&1 &

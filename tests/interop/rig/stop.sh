@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Stops the Kamailio and the rtpengine that start.sh recorded in DIR (each the leader of its own
 # process group), SIGTERM then SIGKILL.
-#   stop.sh DIR [KILL]   (KILL: SIGKILL at once, as a crash would)
+#   stop.sh DIR [KILL] [kamailio]   (KILL: SIGKILL at once, as a crash would; kamailio: only it)
 set -uo pipefail
 DIR="${1:?usage: stop.sh DIR [KILL]}"
 
@@ -25,5 +25,5 @@ stop_group() { # PIDFILE EXE
 
 MODE="${2:-}"
 stop_group "$DIR/kamailio.pid" kamailio
-stop_group "$DIR/rtpengine.pid" rtpengine
+[[ "${3:-}" == kamailio ]] || stop_group "$DIR/rtpengine.pid" rtpengine
 exit 0

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Tells whether a tone of HZ dominates the second half of a WAV recording.
+"""Tells whether a tone of HZ dominates the second half of a WAV recording, or with
+--throughout, every half second of it (three of its 100 ms blocks) from the tone's first
+appearance to the last second.
 
-    wav_tone.py FILE HZ
+    wav_tone.py FILE HZ [--throughout]
 
-Exit 0 when it does, 1 when it does not (another frequency, noise or silence), 2 when the file
-cannot be read. The second half is cut into 100 ms Hann-windowed blocks; Goertzel filters at
+Exit 0 when it does, 1 when it does not (another frequency, noise or silence; a gap), 2 when the
+file cannot be read. The part judged is cut into 100 ms Hann-windowed blocks; Goertzel filters at
 the three DFT bins around HZ measure the tone's energy, which must be more than 60 % of all the
 energy there, at a level above -50 dBFS.
 """
@@ -57,9 +59,36 @@ def tone_share(samples, rate, hz):
     return tone / total, 10.0 * math.log10(power) if power > 0 else -math.inf
 
 
+def heard(samples, rate, hz):
+    share, level = tone_share(samples, rate, hz)
+    return share > MIN_SHARE and level > MIN_LEVEL_DB, share, level
+
+
+def throughout(path, samples, rate, hz):
+    """0 when every half second from the tone's first one to the last second has the tone in at
+    least three of its five 100 ms blocks (a short glitch passes, a gap of 600 ms never does)."""
+    block = rate // 10
+    blocks = [heard(samples[i:i + block], rate, hz)[0]
+              for i in range(0, len(samples) - block + 1, block)][:-10]
+    halves = [sum(blocks[i:i + 5]) >= 3 for i in range(0, len(blocks) - 4, 5)]
+    first = next((i for i, ok in enumerate(halves) if ok), None)
+    if first is None:
+        print(f"wav_tone: {path} {hz:g} Hz never dominates a half second")
+        return 1
+    for i in range(first, len(halves)):
+        if not halves[i]:
+            print(f"wav_tone: {path} {hz:g} Hz gap at {i * 0.5:.1f} s, after it began at "
+                  f"{first * 0.5:.1f} s ({len(samples) / rate:.2f} s recorded)")
+            return 1
+    print(f"wav_tone: {path} {hz:g} Hz dominant in every half second from {first * 0.5:.1f} s "
+          f"to {len(halves) * 0.5:.1f} s of {len(samples) / rate:.2f} s")
+    return 0
+
+
 def main(argv):
-    if len(argv) != 3:
-        print("usage: wav_tone.py FILE HZ", file=sys.stderr)
+    whole = argv[3:] == ["--throughout"]
+    if len(argv) != 3 and not whole:
+        print("usage: wav_tone.py FILE HZ [--throughout]", file=sys.stderr)
         return 2
     try:
         hz = float(argv[2])
@@ -70,11 +99,12 @@ def main(argv):
     if not 0 < hz < rate / 2:
         print(f"wav_tone: {hz} Hz is outside 0..{rate / 2} Hz", file=sys.stderr)
         return 2
-    share, level = tone_share(samples[len(samples) // 2:], rate, hz)
-    heard = share > MIN_SHARE and level > MIN_LEVEL_DB
+    if whole:
+        return throughout(argv[1], samples, rate, hz)
+    dominant, share, level = heard(samples[len(samples) // 2:], rate, hz)
     print(f"wav_tone: {argv[1]} {hz:g} Hz share={share:.2f} level={level:.1f} dBFS "
-          f"({rate} Hz, {len(samples) / rate:.2f} s): {'dominant' if heard else 'not dominant'}")
-    return 0 if heard else 1
+          f"({rate} Hz, {len(samples) / rate:.2f} s): {'dominant' if dominant else 'not dominant'}")
+    return 0 if dominant else 1
 
 
 if __name__ == "__main__":
