@@ -1,10 +1,13 @@
 #pragma once
 // Window control that records each call in order ("init", "isMinimized", "restore", "show",
-// "focus", "alwaysOnTop:true"), for tests. `failing` makes every call throw after recording it.
+// "focus", "alwaysOnTop:true"), for tests. `failing` makes every call throw after recording it;
+// `onCall` runs after each call is recorded (to act while the window is being brought forward).
 
 #include "window_manager.h"
 
 #include <QStringList>
+
+#include <functional>
 
 namespace zadi::platform {
 
@@ -30,10 +33,13 @@ public:
     bool minimized = false;
     bool alwaysOnTop = false;
     bool failing = false;
+    std::function<void(const QString&)> onCall;
 
 private:
     void record(const QString& call) const {
         calls.append(call);
+        if (onCall)
+            onCall(call);
         if (failing)
             throw WindowManagerError("window control failure (test)");
     }

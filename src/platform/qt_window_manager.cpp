@@ -1,8 +1,36 @@
 #include "qt_window_manager.h"
 
 #include <QGuiApplication>
+#include <QMetaMethod>
 
 namespace zadi::platform {
+
+namespace {
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Qt keeps its own note that a window asked for attention and ignores further requests until
+// that note is cleared; the window manager drops the request itself once the window is
+// activated, so the note is cleared then too, through the slot alert() clears it with.
+void clearAttentionOnActivation(QWindow* window) {
+    const int clear = window->metaObject()->indexOfMethod("_q_clearAlert()");
+    if (clear < 0)
+        return;
+    QObject::connect(window, &QWindow::activeChanged, window, [window, clear] {
+        if (window->isActive())
+            window->metaObject()->method(clear).invoke(window, Qt::DirectConnection);
+    });
+}
+
+} // namespace
+
+void QtWindowManager::setWindow(QWindow* window) {
+    window_ = window;
+    if (window)
+        clearAttentionOnActivation(window);
+}
 
 void QtWindowManager::init() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
@@ -31,12 +59,17 @@ void QtWindowManager::show() {
 
 void QtWindowManager::focus() {
     QWindow& w = window();
-    w.raise();
+    if (!onWayland())
+        w.raise();
     w.requestActivate();
+    if (!w.isActive())
+        w.alert(0);
 }
 
 void QtWindowManager::setAlwaysOnTop(bool onTop) {
     QWindow& w = window();
+    if (onWayland())
+        return;
     const bool visible = w.isVisible();
     w.setFlag(Qt::WindowStaysOnTopHint, onTop);
     // Some platforms unmap a window whose flags change; keep it on screen.
