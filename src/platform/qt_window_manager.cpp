@@ -58,9 +58,10 @@ void QtWindowManager::show() {
 }
 
 void QtWindowManager::focus() {
+    // No restack request of our own here: the window manager raises the window it activates,
+    // and openbox answers a restack request from an unfocused window so that a following
+    // stays-on-top switch puts the window back under the others.
     QWindow& w = window();
-    if (!onWayland())
-        w.raise();
     w.requestActivate();
     if (!w.isActive())
         w.alert(0);
@@ -75,6 +76,10 @@ void QtWindowManager::setAlwaysOnTop(bool onTop) {
     // Some platforms unmap a window whose flags change; keep it on screen.
     if (visible && !w.isVisible())
         w.setVisible(true);
+    // Leaving the stays-on-top layer, the window stays above the ordinary windows (openbox
+    // would put it back where it was before).
+    if (!onTop)
+        w.raise();
 }
 
 } // namespace zadi::platform

@@ -3,11 +3,11 @@
 // (setWindow); until then, and after it is gone, every window call throws WindowManagerError.
 //
 // What the display server lets a program do to come forward:
-// - X11: the program restacks its window itself and asks the window manager to activate it
-//   (_NET_ACTIVE_WINDOW); a window manager with focus stealing prevention may refuse the focus,
-//   but keeps honouring the stays-on-top state, so switching that on and off lifts the window
-//   above the others all the same. A window left unfocused asks for attention (its task bar
-//   entry flashes) until it is activated.
+// - X11: the program asks the window manager to activate its window (_NET_ACTIVE_WINDOW),
+//   which raises it too; a window manager with focus stealing prevention may refuse that, but
+//   honours the stays-on-top state, so switching it on and then off (restacking the window on
+//   top as it leaves that layer) lifts the window above the others all the same. A window left
+//   unfocused asks for attention (its task bar entry flashes) until it is activated.
 // - Wayland: a client cannot restack, pin or un-minimise its window. Activation goes through
 //   xdg-activation, and the compositor decides; without a token from a recent user action it
 //   usually only marks the window as wanting attention. Stacking requests are left out there.
