@@ -26,6 +26,7 @@ SipAccount readAccount(const json::Json& object, bool& idWasMissing) {
     account.pbxHost = json::text(object, "pbxHost");
     const json::Json* remote = json::member(object, "remote");
     account.remote = remote && remote->is_boolean() && remote->get<bool>();
+    account.pinnedCertificate = json::text(object, "pinnedCertificate");
     return account;
 }
 
@@ -72,12 +73,14 @@ SipAccount SipAccount::copyWith(const Changes& changes) const {
     copy.pbxHost = changes.pbxHost.value_or(pbxHost);
     copy.remote = changes.remote.value_or(remote);
     copy.wsUrl = changes.wsUrl.value_or(wsUrl);
+    copy.pinnedCertificate = changes.pinnedCertificate.value_or(pinnedCertificate);
     return copy;
 }
 
 bool SipAccount::needsReconnect(const SipAccount& other) const {
     return wsUrl != other.wsUrl || domain != other.domain || authUser != other.authUser ||
-           password != other.password || displayName != other.displayName;
+           password != other.password || displayName != other.displayName ||
+           pinnedCertificate != other.pinnedCertificate;
 }
 
 SipAccount SipAccount::fromJson(const nlohmann::ordered_json& object) {
@@ -96,6 +99,8 @@ nlohmann::ordered_json SipAccount::toJson() const {
     object["extension"] = json::string(extension);
     object["pbxHost"] = json::string(pbxHost);
     object["remote"] = remote;
+    if (!pinnedCertificate.isEmpty())
+        object["pinnedCertificate"] = json::string(pinnedCertificate);
     return object;
 }
 
@@ -105,6 +110,16 @@ SipAccount SipAccount::decode(const QString& text) {
 
 QString SipAccount::encodeList(const QList<SipAccount>& accounts) {
     return json::encodeArray(accounts);
+}
+
+QString SipAccount::encodeStoredList(const QList<SipAccount>& accounts) {
+    json::Json array = json::Json::array();
+    for (const SipAccount& account : accounts) {
+        json::Json object = account.toJson();
+        object.erase("password");
+        array.push_back(std::move(object));
+    }
+    return json::dump(array);
 }
 
 QList<SipAccount> SipAccount::decodeList(const QString& text) {

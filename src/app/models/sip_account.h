@@ -21,6 +21,9 @@ struct SipAccount {
     QString extension{};
     QString pbxHost{};
     bool remote = false;
+    // SHA-256 fingerprint of the PBX certificate the user chose to trust although it fails
+    // verification (a self-signed one); "" for none. Stored after "remote".
+    QString pinnedCertificate{};
 
     // "sip:" + authUser + "@" + domain.
     QString sipUri() const;
@@ -42,23 +45,27 @@ struct SipAccount {
         std::optional<QString> pbxHost{};
         std::optional<bool> remote{};
         std::optional<QString> wsUrl{};
+        std::optional<QString> pinnedCertificate{};
     };
     SipAccount copyWith(const Changes& changes) const;
 
     // Whether a line running with this account must restart to use `other`: true when the
-    // WebSocket URL, domain, SIP user, password or display name differ.
+    // WebSocket URL, domain, SIP user, password, display name or pinned certificate differ.
     bool needsReconnect(const SipAccount& other) const;
 
     // Reads one account object. Absent or null members take their defaults (the id: a
     // time-based id); "remote" is true only for JSON true. Throws DecodeError when the value is
     // not an object or a text member holds another JSON type.
     static SipAccount fromJson(const nlohmann::ordered_json& object);
-    // The nine members in their fixed order.
+    // The nine members in their fixed order, then "pinnedCertificate" when there is a pin.
     nlohmann::ordered_json toJson() const;
 
     // One account from its JSON text.
     static SipAccount decode(const QString& text);
     static QString encodeList(const QList<SipAccount>& accounts);
+    // The list as the preferences store keeps it: every member but the password, which lives
+    // in the credential store.
+    static QString encodeStoredList(const QList<SipAccount>& accounts);
     // Reads a JSON array of accounts; any unreadable element fails the whole list. Accounts that
     // had no id get distinct time-based ids, none equal to another id of the list.
     static QList<SipAccount> decodeList(const QString& text);

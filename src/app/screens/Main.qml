@@ -1,5 +1,6 @@
 import QtQuick
 import Zadi.Ui
+import Zadi.Services
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
@@ -38,8 +39,9 @@ ApplicationWindow {
     RootView {
         id: rootView
         anchors.fill: parent
-        booting: appBoot ? appBoot.booting : false
-        hasAccount: appBoot ? appBoot.hasAccount : false
-        remoteConfigAvailable: appBoot ? appBoot.remoteConfigAvailable : false
+        booting: AppBoot.booting
+        hasAccount: AppBoot.hasAccount
+        remoteConfigAvailable: AppBoot.remoteConfigAvailable
+        Component.onCompleted: AppBoot.boot()
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Zadi.Ui
+import Zadi.Services
 import QtQuick.Controls
 
 // The root view: a progress indicator while the program boots, then once the first screen --
@@ -40,8 +41,8 @@ Item {
     Component {
         id: shellPage
         MainShell {
-            callActive: sipService ? sipService.hasCurrentCall : false
-            remoteSettings: remoteConfig ? remoteConfig.settings : ({})
+            callActive: SipService.hasCurrentCall
+            remoteSettings: RemoteConfig.settings
         }
     }
     Component {

@@ -3,9 +3,35 @@
 #include "app/models/decode_error.h"
 #include "platform/debug_log.h"
 
+#include <QQmlEngine>
+
 #include <algorithm>
 
 namespace zadi::app {
+
+namespace {
+
+ContactsService*& theInstance() {
+    static ContactsService* service = nullptr;
+    return service;
+}
+
+} // namespace
+
+ContactsService* ContactsService::instance() {
+    return theInstance();
+}
+
+void ContactsService::setInstance(ContactsService* service) {
+    theInstance() = service;
+}
+
+ContactsService* ContactsService::create(QQmlEngine*, QJSEngine*) {
+    ContactsService* service = instance();
+    Q_ASSERT_X(service, "ContactsService", "start-up sets the instance before QML runs");
+    QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
+    return service;
+}
 
 ContactsService::ContactsService(platform::Preferences& preferences, QObject* parent)
     : QObject(parent)

@@ -8,16 +8,27 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace zadi::app {
 
 class ContactsService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     explicit ContactsService(platform::Preferences& preferences, QObject* parent = nullptr);
+
+    // The one contact book of the program, set at start-up; QML's singleton is that object.
+    static ContactsService* instance();
+    static void setInstance(ContactsService* service);
+    static ContactsService* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // Fills the book from the store once per service and notifies (also when nothing is stored
     // or the stored text is unreadable: the book then stays empty and the text stays as it is).

@@ -129,7 +129,12 @@ QCoro::Task<void> PresenceService::_beat(QString extension, QString host) {
     if (s.settings.audioReport)
         beat.audioJson = s.settings.audioReport();
 
-    const JsonReply reply = co_await GatewayService::sendPresence(std::move(beat));
+    // Two statements, not a conditional expression: GCC 12 mishandles co_await inside one.
+    JsonReply reply;
+    if (s.settings.send)
+        reply = co_await s.settings.send(std::move(beat));
+    else
+        reply = co_await GatewayService::sendPresence(std::move(beat));
     if (!reply)
         co_return;
     const auto measured = reply->find("_rtt_ms");

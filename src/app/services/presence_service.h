@@ -54,6 +54,8 @@ public:
         platform::Clock* clock = nullptr;         // null: the program's clock
         RemoteConfig* remoteConfig = nullptr;     // null: RemoteConfig::instance()
         std::function<std::string()> audioReport; // the audio report as a JSON object text
+        // Sends one heartbeat; empty: GatewayService::sendPresence.
+        std::function<QCoro::Task<JsonReply>(PresenceBeat)> send;
     };
     // Installs the collaborators and forgets all state (start-up and tests).
     static void configure(Settings settings);

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +80,13 @@ RemoteConfig* RemoteConfig::instance() {
 
 void RemoteConfig::setInstance(RemoteConfig* config) {
     theInstance() = config;
+}
+
+RemoteConfig* RemoteConfig::create(QQmlEngine*, QJSEngine*) {
+    RemoteConfig* config = instance();
+    Q_ASSERT_X(config, "RemoteConfig", "start-up sets the instance before QML runs");
+    QQmlEngine::setObjectOwnership(config, QQmlEngine::CppOwnership);
+    return config;
 }
 
 QCoro::Task<void> RemoteConfig::init() {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -22,6 +23,9 @@
 #include <optional>
 #include <stdexcept>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace zadi::app {
 
 // A central-server reply whose members have the wrong types; nothing of it is applied.
@@ -32,6 +36,8 @@ public:
 
 class RemoteConfig : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
     Q_PROPERTY(bool paired READ paired NOTIFY changed)
@@ -56,6 +62,8 @@ public:
     // The one instance of the program, set at start-up.
     static RemoteConfig* instance();
     static void setInstance(RemoteConfig* config);
+    // QML's singleton is the instance of the program.
+    static RemoteConfig* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // Loads the persisted id (making one on first start), token and settings.
     QCoro::Task<void> init();

@@ -23,11 +23,13 @@ QJsonObject readLine(QProcess& process) {
 
 } // namespace
 
-CentralSim::CentralSim() {
+CentralSim::CentralSim(const QString& host, const QStringList& names) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(QStringLiteral(ZADI_PYTHON),
-                   {QStringLiteral(ZADI_CENTRAL_SIM), QStringLiteral("--host"),
-                    QStringLiteral("auto"), QStringLiteral("--cert-dir"), dir_.path()});
+    QStringList arguments{QStringLiteral(ZADI_CENTRAL_SIM), QStringLiteral("--host"), host,
+                          QStringLiteral("--cert-dir"), dir_.path()};
+    for (const QString& name : names)
+        arguments << QStringLiteral("--name") << name;
+    process_.start(QStringLiteral(ZADI_PYTHON), arguments);
     if (!process_.waitForStarted())
         throw std::runtime_error("cannot start the central simulator");
     const QJsonObject ready = readLine(process_);

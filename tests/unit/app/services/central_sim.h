@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -17,7 +18,9 @@ namespace zadi::test {
 
 class CentralSim {
 public:
-    CentralSim();
+    // `host`: the address to listen on ("auto": a free 127.x.y.z); `names`: DNS names the
+    // server certificate is valid for besides the address.
+    explicit CentralSim(const QString& host = QStringLiteral("auto"), const QStringList& names = {});
     ~CentralSim();
 
     // The address it listens on ("127.x.y.z"): the host to give the client.

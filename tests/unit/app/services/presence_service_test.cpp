@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         RemoteConfigTest::SetUp();
         PresenceService::configure(
-            {&clock(), &config(), [] { return std::string(R"({"inputs":[]})"); }});
+            {&clock(), &config(), [] { return std::string(R"({"inputs":[]})"); }, {}});
     }
     void TearDown() override {
         PresenceService::configure({});

@@ -1,0 +1,145 @@
+#include "program.h"
+
+#include "app/config/brand.h"
+#include "app/launch.h"
+#include "app/services/app_boot.h"
+#include "app/services/contacts_service.h"
+#include "app/services/desktop_shell.h"
+#include "app/services/fcm_service.h"
+#include "app/services/gateway_service.h"
+#include "app/services/presence_service.h"
+#include "app/services/remote_config.h"
+#include "app/services/sip_service/sip_service.h"
+#include "app/services/sip_service/user_agent_line.h"
+#include "media/media_engine.h"
+#include "platform/app_clock.h"
+#include "platform/debug_log.h"
+#include "platform/device_info.h"
+#include "platform/keychain_credential_store.h"
+#include "platform/qt_window_manager.h"
+#include "platform/resume_watcher.h"
+#include "platform/settings_preferences.h"
+#include "platform/token_protector.h"
+
+#include <QCoroQml>
+#include <QCoroTask>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace zadi::app {
+
+namespace {
+
+// Start-up goes on without the remote configuration when its stored state cannot be prepared.
+QCoro::Task<void> initRemoteConfig(RemoteConfig& config) {
+    try {
+        co_await config.init();
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("RemoteConfig init falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+}
+
+void loadFonts() {
+    for (const char* face :
+         {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+}
+
+RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& preferences,
+                                                    platform::TokenProtector& protector) {
+    RemoteConfig::Dependencies dependencies;
+    dependencies.preferences = &preferences;
+    dependencies.centralHost = Brand::centralHost();
+    dependencies.tokenProtector = &protector;
+    return dependencies;
+}
+
+} // namespace
+
+struct Program::Parts {
+    explicit Parts(const AppProfile& profile)
+        : preferences(profile.settingsFile())
+        , credentials(profile.credentialService()) {}
+
+    platform::Clock& clock = platform::appClock();
+    platform::QtWindowManager windowManager;
+    platform::SettingsPreferences preferences;
+    platform::KeychainCredentialStore credentials;
+    platform::TokenProtector tokenProtector{credentials};
+    platform::SystemDeviceInfo deviceInfo;
+    RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector)};
+    media::MediaEngine media{{}, clock};
+    std::unique_ptr<SipService> sip;
+    ContactsService contacts{preferences};
+    std::unique_ptr<AppBoot> boot;
+    platform::ResumeWatcher resume;
+    QQmlApplicationEngine engine;
+    bool started = false;
+};
+
+Program::Program(Launch& launch)
+    : parts_(std::make_unique<Parts>(launch.profile())) {
+    Parts& p = *parts_;
+    loadFonts();
+    try {
+        p.windowManager.init();
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("janela: preparar falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+    QCoro::connect(FcmService::init(), qApp, [] {});
+
+    GatewayService::Settings gateway;
+    gateway.deviceInfo = &p.deviceInfo;
+    GatewayService::configure(gateway);
+    RemoteConfig::setInstance(&p.remoteConfig);
+    QCoro::waitFor(initRemoteConfig(p.remoteConfig));
+
+    SipService::Dependencies dependencies;
+    dependencies.clock = &p.clock;
+    dependencies.preferences = &p.preferences;
+    dependencies.credentials = &p.credentials;
+    dependencies.lines =
+        userAgentLines(p.clock, [&media = p.media](const media::AudioConstraints& c) {
+            return media.createSession(c);
+        });
+    dependencies.remoteConfig = &p.remoteConfig;
+    dependencies.desktop.numberFromUrl = DesktopShell::numberFromUrl;
+    dependencies.centralHost = Brand::centralHost();
+    dependencies.acceptInvalidCertificates = Brand::acceptInvalidWebSocketCertificates();
+    p.sip = std::make_unique<SipService>(std::move(dependencies));
+    SipService::setInstance(p.sip.get());
+    PresenceService::configure({});
+    QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
+                     &SipService::resumed);
+
+    ContactsService::setInstance(&p.contacts);
+    p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty());
+    AppBoot::setInstance(p.boot.get());
+
+    QCoro::Qml::registerTypes();
+    p.engine.addImportPath(QStringLiteral("qrc:/"));
+    p.engine.load(QUrl(QStringLiteral("qrc:/Zadi/Ui/Main.qml")));
+    if (p.engine.rootObjects().isEmpty())
+        return;
+    auto* window = qobject_cast<QQuickWindow*>(p.engine.rootObjects().constFirst());
+    p.windowManager.setWindow(window);
+    launch.start(window, p.windowManager);
+    DesktopShell::init(launch.arguments(), [sip = p.sip.get()](QString link) { sip->dialUrl(link); });
+    p.started = true;
+}
+
+Program::~Program() {
+    if (parts_->sip)
+        parts_->sip->dispose();
+}
+
+bool Program::started() const {
+    return parts_->started;
+}
+
+} // namespace zadi::app

@@ -1,0 +1,28 @@
+#pragma once
+// The running program: builds every service in start-up order, shows the window and wires the
+// desktop around it. Lives from after the toolkit's application object until the event loop
+// ends.
+
+#include <memory>
+
+namespace zadi::app {
+
+class Launch;
+
+class Program {
+public:
+    // `launch` has begun: it knows the profile and takes the window once it exists.
+    explicit Program(Launch& launch);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // False when the window could not be made.
+    bool started() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace zadi::app

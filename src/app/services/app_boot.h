@@ -1,0 +1,53 @@
+#pragma once
+// The root view's boot: attaches the remote configuration's handlers, starts loading the
+// contacts, loads the stored accounts and settings and connects every account. QML reads its
+// two flags as the singleton `AppBoot`: `booting` until the stored accounts have been looked
+// at, then whether an account exists.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace zadi::app {
+
+class ContactsService;
+class SipService;
+
+class AppBoot : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool booting READ booting NOTIFY changed)
+    Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
+    Q_PROPERTY(bool remoteConfigAvailable READ remoteConfigAvailable CONSTANT)
+
+public:
+    AppBoot(SipService& sip, ContactsService& contacts, bool remoteConfigAvailable,
+            QObject* parent = nullptr);
+
+    static AppBoot* instance();
+    static void setInstance(AppBoot* boot);
+    static AppBoot* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    bool booting() const { return booting_; }
+    bool hasAccount() const { return hasAccount_; }
+    bool remoteConfigAvailable() const { return remoteConfigAvailable_; }
+
+    // Runs the boot once (later calls do nothing); the flags change once, when it ends.
+    Q_INVOKABLE void boot();
+
+signals:
+    void changed();
+
+private:
+    SipService& sip_;
+    ContactsService& contacts_;
+    bool remoteConfigAvailable_;
+    bool started_ = false;
+    bool booting_ = true;
+    bool hasAccount_ = false;
+};
+
+} // namespace zadi::app

@@ -1,0 +1,180 @@
+#include "app/services/sip_service/sip_service_private.h"
+
+#include "app/services/fcm_service.h"
+#include "app/services/foreground_task.h"
+#include "app/services/gateway_service.h"
+
+#include <QQmlEngine>
+
+namespace zadi::app {
+
+namespace {
+
+SipService*& theInstance() {
+    static SipService* service = nullptr;
+    return service;
+}
+
+// The message a failed operation shows: the Portuguese text of our own errors, else what the
+// exception says.
+QString messageOf(const std::exception& error) {
+    if (const auto* gateway = dynamic_cast<const GatewayError*>(&error))
+        return gateway->message();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<QString> outcomeOf(QCoro::Task<void> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (const std::exception& error) {
+        co_return messageOf(error);
+    }
+    co_return QString();
+}
+
+} // namespace
+
+QString blfStateName(BlfState state) {
+    switch (state) {
+    case BlfState::idle:
+        return QStringLiteral("idle");
+    case BlfState::ringing:
+        return QStringLiteral("ringing");
+    case BlfState::busy:
+        return QStringLiteral("busy");
+    case BlfState::offline:
+        return QStringLiteral("offline");
+    case BlfState::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString passwordKey(const QString& accountId) {
+    return QStringLiteral("sip:") + accountId;
+}
+
+SipService::SipService(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies)) {
+    FcmService::setResyncAction([this] { return _resyncAllGateways(); });
+}
+
+SipService::~SipService() {
+    dispose();
+    if (theInstance() == this)
+        theInstance() = nullptr;
+}
+
+SipService* SipService::instance() {
+    return theInstance();
+}
+
+void SipService::setInstance(SipService* service) {
+    theInstance() = service;
+}
+
+SipService* SipService::create(QQmlEngine*, QJSEngine*) {
+    SipService* service = instance();
+    Q_ASSERT_X(service, "SipService", "start-up sets the instance before QML runs");
+    QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
+    return service;
+}
+
+QCoro::Task<void> SipService::startAll() {
+    const auto alive = alive_;
+    co_await _ensurePermissions();
+    if (!*alive)
+        co_return;
+    for (const SipAccount& account : QList<SipAccount>(s_.accounts))
+        _connect(account);
+    emit changed();
+}
+
+QCoro::Task<void> SipService::_ensurePermissions() {
+    co_await _ensureMicPermission();
+    co_await _ensureNotificationPermission();
+    co_await ForegroundServiceManager::start();
+}
+
+// The desktop has no microphone permission to ask for: a device that cannot be opened makes
+// the media engine fail the call, as the Part on calls expects.
+QCoro::Task<void> SipService::_ensureMicPermission() {
+    co_return;
+}
+
+QCoro::Task<void> SipService::_ensureNotificationPermission() {
+    co_return;
+}
+
+void SipService::resumed() {
+    _reregisterAll();
+}
+
+void SipService::dispose() {
+    if (!*alive_)
+        return;
+    *alive_ = false;
+    FcmService::setResyncAction({});
+    s_.durationTimer.cancel();
+    s_.statsTimer.cancel();
+    timers_.clear();
+    for (auto& [id, conn] : s_.lines)
+        conn->stop();
+    s_.lines.clear();
+}
+
+void SipService::later(platform::Duration delay, std::function<void()> action) {
+    std::erase_if(timers_, [](const platform::TimerHandle& timer) { return !timer.active(); });
+    timers_.push_back(deps_.clock->singleShot(delay, std::move(action)));
+}
+
+QCoro::QmlTask SipService::forQml(QCoro::Task<void> operation) {
+    return QCoro::QmlTask(outcomeOf(std::move(operation)));
+}
+
+QCoro::QmlTask SipService::callTarget(const QString& target) {
+    return forQml(call(target));
+}
+QCoro::QmlTask SipService::answerCall() {
+    return forQml(answer());
+}
+QCoro::QmlTask SipService::changeSpeakerVolume(double volume) {
+    return forQml(setSpeakerVolume(volume));
+}
+QCoro::QmlTask SipService::changeDnd(bool value) {
+    return forQml(setDnd(value));
+}
+QCoro::QmlTask SipService::changeAutoAnswer(bool value) {
+    return forQml(setAutoAnswer(value));
+}
+QCoro::QmlTask SipService::startAttended(const QString& target) {
+    return forQml(attendedStart(target));
+}
+QCoro::QmlTask SipService::changeBlfExts(const QStringList& list) {
+    return forQml(setBlfExts(list));
+}
+QCoro::QmlTask SipService::clearCallHistory() {
+    return forQml(clearHistory());
+}
+QCoro::QmlTask SipService::switchTo(const QString& id) {
+    return forQml(switchAccount(id));
+}
+QCoro::QmlTask SipService::remove(const QString& id) {
+    return forQml(removeAccount(id));
+}
+QCoro::QmlTask SipService::changeDisplayName(const QString& id, const QString& name) {
+    return forQml(setDisplayName(id, name));
+}
+QCoro::QmlTask SipService::deleteAccountById(const QString& id) {
+    return forQml(deleteAccount(id));
+}
+
+QCoro::QmlTask SipService::signOut() {
+    return forQml([](SipService* self) -> QCoro::Task<void> {
+        co_await self->clearAccount();
+        self->unregister();
+    }(this));
+}
+
+} // namespace zadi::app

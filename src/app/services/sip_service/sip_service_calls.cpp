@@ -1,0 +1,385 @@
+#include "app/services/sip_service/sip_service_private.h"
+
+#include "media/media_session.h"
+#include "platform/preferences.h"
+
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace zadi::app {
+
+namespace text = sip_service_text;
+namespace keys = sip_service_keys;
+using sip::CallState;
+
+namespace {
+
+constexpr auto kAutoAnswerDelay = 1200ms;
+constexpr auto kSecondRouteCommand = 700ms;
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+QString SipService::targetAddress(const QString& target) const {
+    if (target.contains(u'@'))
+        return target;
+    return QStringLiteral("sip:") + target.trimmed() + u'@' + s_.activeAccount->domain;
+}
+
+QCoro::Task<media::AudioConstraints> SipService::_audioOptions() {
+    if (!deps_.desktop.callConstraints)
+        co_return media::AudioConstraints{};
+    co_return co_await deps_.desktop.callConstraints();
+}
+
+void SipService::applyDevices(std::shared_ptr<PhoneCall> call, int attempts) {
+    if (!deps_.desktop.applyToCall || !call)
+        return;
+    deps_.desktop.applyToCall(
+        [weak = std::weak_ptr<PhoneCall>(call)] {
+            const auto alive = weak.lock();
+            return alive ? alive->media() : nullptr;
+        },
+        attempts);
+}
+
+void SipService::applyDevicesToCurrentCall() {
+    applyDevices(s_.currentCall, 15);
+}
+
+QCoro::Task<void> SipService::call(QString target) {
+    if (!s_.activeAccount || isBlank(target))
+        co_return;
+    const auto alive = alive_;
+    co_await _ensureMicPermission();
+    const media::AudioConstraints constraints = co_await _audioOptions();
+    if (!*alive || !s_.activeAccount)
+        co_return;
+    const QString address = targetAddress(target);
+    if (const auto conn = lineOf(s_.activeAccount->id))
+        conn->line->call(address, constraints);
+}
+
+void SipService::dialUrl(const QString& url) {
+    const QString number =
+        deps_.desktop.numberFromUrl ? deps_.desktop.numberFromUrl(url) : QString();
+    if (number.isEmpty())
+        return;
+    if (isRegistered())
+        call(number);
+    else
+        s_.pendingDial = number;
+}
+
+void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
+                         const sip::CallEvent& event) {
+    const CallState state = event.state;
+    if (state == CallState::Connecting || state == CallState::Progress)
+        applyDevices(call, 15);
+    if (handleConsultEvent(call, event))
+        return;
+    const QString id = call->id();
+    if (state == CallState::Ended || state == CallState::Failed) {
+        if (s_.currentCallId == id)
+            endCurrentCall(account, call, event);
+        return;
+    }
+    if (s_.currentCall && s_.currentCallId && *s_.currentCallId != id) {
+        if (s_.connectedAt) {
+            if (call->direction() == sip::CallDirection::Incoming &&
+                state == CallState::CallInitiation)
+                call->hangup();
+            return;
+        }
+        if (s_.incomingShown && deps_.desktop.withdrawIncoming)
+            deps_.desktop.withdrawIncoming();
+        s_.incomingShown = false;
+        s_.currentCall.reset();
+        s_.currentCallId.reset();
+    }
+    if (s_.currentCallId != id) {
+        s_.currentCallId = id;
+        s_.currentUa = lineOf(account.id);
+        s_.callStartedAt = deps_.clock->now();
+        s_.connectedAt.reset();
+        s_.callDuration = 0ms;
+        s_.isMuted = false;
+        s_.isHeld = false;
+        s_.incomingShown = false;
+    }
+    s_.currentCall = call;
+    s_.callState = state;
+    const bool incoming = call->direction() == sip::CallDirection::Incoming;
+    if (s_.dnd && incoming && state == CallState::CallInitiation) {
+        call->hangup();
+        s_.currentCall.reset();
+        s_.currentCallId.reset();
+        return;
+    }
+    if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
+        ringFor(account, call);
+    switch (state) {
+    case CallState::Stream:
+        _applyAudioRoute();
+        if (event.originator == sip::Originator::Remote) {
+            s_.remoteAudioTrack = call;
+            _applyVolume();
+        }
+        break;
+    case CallState::Unmuted:
+        s_.isMuted = false;
+        break;
+    case CallState::Muted:
+        s_.isMuted = true;
+        break;
+    case CallState::Hold:
+        s_.isHeld = true;
+        break;
+    case CallState::Unhold:
+        s_.isHeld = false;
+        break;
+    case CallState::Confirmed:
+        if (!s_.connectedAt)
+            s_.connectedAt = deps_.clock->now();
+        _startDurationTimer();
+        _startStatsSampling(account, call);
+        _applyAudioRoute();
+        if (deps_.desktop.stopRinging)
+            deps_.desktop.stopRinging();
+        if (s_.incomingShown && deps_.desktop.withdrawIncoming)
+            deps_.desktop.withdrawIncoming();
+        break;
+    default:
+        break;
+    }
+    emit changed();
+}
+
+void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
+                                const sip::CallEvent& event) {
+    _recordHistory(call);
+    _stopDurationTimer();
+    _stopStatsSampling(account, call);
+    if (s_.incomingShown && deps_.desktop.withdrawIncoming)
+        deps_.desktop.withdrawIncoming();
+    if (deps_.desktop.stopRinging)
+        deps_.desktop.stopRinging();
+    const bool wasConnected = s_.connectedAt.has_value();
+    s_.incomingShown = false;
+    s_.remoteAudioTrack.reset();
+    s_.currentCall.reset();
+    s_.currentCallId.reset();
+    s_.currentUa.reset();
+    s_.isMuted = false;
+    s_.isHeld = false;
+    s_.callState = event.state;
+    emit changed();
+    // Cancelled and rejected calls end as somebody chose; anything else is worth telling.
+    const bool chosen =
+        event.cause == QLatin1String("Canceled") || event.cause == QLatin1String("Rejected");
+    if (event.state == CallState::Failed && !wasConnected && !chosen && !event.cause.isEmpty())
+        emit callFailed(event.cause);
+}
+
+void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call) {
+    s_.incomingUser = account.authUser;
+    if (s_.incomingShown)
+        return;
+    s_.incomingShown = true;
+    if (deps_.desktop.announceIncoming)
+        deps_.desktop.announceIncoming(account.authUser, remoteName(),
+                                       _extractNumber(call->remoteUser()).value_or(QString()));
+    if (deps_.desktop.ringIncoming)
+        deps_.desktop.ringIncoming();
+    if (s_.autoAnswer)
+        later(kAutoAnswerDelay, [this, weak = std::weak_ptr<PhoneCall>(call)] {
+            const auto ringing = weak.lock();
+            if (ringing && s_.currentCall == ringing && !s_.connectedAt)
+                answer();
+        });
+}
+
+QCoro::Task<void> SipService::answer() {
+    const auto alive = alive_;
+    co_await _ensureMicPermission();
+    if (!*alive || s_.currentUa.expired())
+        co_return;
+    const media::AudioConstraints constraints = co_await _audioOptions();
+    if (!*alive)
+        co_return;
+    // Our media engine opens the devices the constraints name when the answer creates it, so
+    // a selection before the answer only matters when the call already has media.
+    if (s_.currentCall && s_.currentCall->media() && deps_.desktop.applyToCall) {
+        const std::weak_ptr<PhoneCall> weak = s_.currentCall;
+        co_await deps_.desktop.applyToCall(
+            [weak] {
+                const auto call = weak.lock();
+                return call ? call->media() : nullptr;
+            },
+            1);
+        if (!*alive)
+            co_return;
+    }
+    if (!s_.currentCall)
+        co_return;
+    s_.currentCall->answer(constraints);
+    applyDevices(s_.currentCall, 15);
+}
+
+void SipService::hangup() {
+    if (s_.currentCall)
+        s_.currentCall->hangup();
+}
+
+void SipService::toggleHold() {
+    if (!s_.currentCall)
+        return;
+    if (s_.isHeld)
+        s_.currentCall->unhold();
+    else
+        s_.currentCall->hold();
+}
+
+void SipService::toggleMute() {
+    if (!s_.currentCall)
+        return;
+    if (s_.isMuted)
+        s_.currentCall->unmute();
+    else
+        s_.currentCall->mute();
+}
+
+void SipService::sendDtmf(const QString& tones) {
+    if (s_.currentCall)
+        s_.currentCall->sendDtmf(tones);
+}
+
+QCoro::Task<void> SipService::setSpeakerVolume(double volume) {
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    deps_.preferences->setDouble(keys::volume, clamped);
+    s_.speakerVolume = clamped;
+    _applyVolume();
+    emit changed();
+    co_return;
+}
+
+QCoro::Task<void> SipService::setDnd(bool value) {
+    deps_.preferences->setBool(keys::dnd, value);
+    s_.dnd = value;
+    emit changed();
+    co_return;
+}
+
+QCoro::Task<void> SipService::setAutoAnswer(bool value) {
+    deps_.preferences->setBool(keys::autoAnswer, value);
+    s_.autoAnswer = value;
+    emit changed();
+    co_return;
+}
+
+void SipService::_applyVolume() {
+    if (const auto track = s_.remoteAudioTrack.lock())
+        if (media::MediaSession* media = track->media())
+            media->setVolume(s_.speakerVolume);
+}
+
+void SipService::_applyAudioRoute() {
+    const auto speakerOff = [weak = std::weak_ptr<PhoneCall>(s_.currentCall)] {
+        if (const auto call = weak.lock())
+            if (media::MediaSession* media = call->media())
+                media->setSpeakerphone(false);
+    };
+    speakerOff();
+    later(kSecondRouteCommand, speakerOff);
+}
+
+void SipService::_startDurationTimer() {
+    s_.durationTimer = deps_.clock->periodic(1s, [this] {
+        if (!s_.connectedAt)
+            return;
+        s_.callDuration = std::chrono::duration_cast<std::chrono::milliseconds>(deps_.clock->now() -
+                                                                                *s_.connectedAt);
+        emit changed();
+    });
+}
+
+void SipService::_stopDurationTimer() {
+    s_.durationTimer.cancel();
+    s_.callDuration = 0ms;
+}
+
+bool SipService::isIncoming() const {
+    return s_.currentCall && s_.currentCall->direction() == sip::CallDirection::Incoming;
+}
+
+media::MediaSession* SipService::currentMedia() const {
+    return s_.currentCall ? s_.currentCall->media() : nullptr;
+}
+
+QString SipService::remoteNumber() const {
+    if (!s_.currentCall)
+        return {};
+    return _extractNumber(s_.currentCall->remoteUser()).value_or(QString());
+}
+
+QString SipService::remoteName() const {
+    if (!s_.currentCall)
+        return {};
+    const QString display = s_.currentCall->remoteDisplayName();
+    if (!isBlank(display) && display.toLower() != QLatin1String("anonymous"))
+        return display;
+    const QString number = remoteNumber();
+    if (!number.isEmpty() && number.toLower() != QLatin1String("anonymous"))
+        return number;
+    return text::unknownCaller;
+}
+
+QString SipService::callStatusText() const {
+    switch (s_.callState) {
+    case CallState::CallInitiation:
+        return isIncoming() ? text::incomingCall : text::starting;
+    case CallState::Connecting:
+    case CallState::Accepted:
+        return text::connecting;
+    case CallState::Progress:
+        return text::calling;
+    case CallState::Confirmed:
+    case CallState::Stream:
+        return _formatDuration(s_.callDuration);
+    case CallState::Hold:
+        return text::onHold;
+    default:
+        return {};
+    }
+}
+
+QString SipService::_formatDuration(std::chrono::milliseconds duration) {
+    const qint64 total = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    const qint64 hours = total / 3600;
+    const qint64 minutes = total / 60 - 60 * hours;
+    const qint64 seconds = total - 60 * (total / 60);
+    const auto two = [](qint64 value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+    };
+    if (hours == 0)
+        return QString::number(minutes) + u':' + two(seconds);
+    return QString::number(hours) + u':' + two(minutes) + u':' + two(seconds);
+}
+
+std::optional<QString> SipService::_extractNumber(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression user(QStringLiteral("sip:([^@>]+)@"));
+    const auto match = user.match(*text);
+    if (match.hasMatch())
+        return match.captured(1);
+    QString plain = *text;
+    plain.remove(u'<').remove(u'>');
+    return plain;
+}
+
+} // namespace zadi::app

@@ -1,0 +1,63 @@
+#pragma once
+// Index of SipService's implementation, one file per concern:
+//   sip_service.cpp           construction, start-up, lifecycle, the QML-facing wrappers
+//   sip_service_accounts.cpp  the account list, the active account, the stored accounts
+//   sip_service_lines.cpp     one line per account, registration, grace and retry, status
+//   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
+//   sip_service_transfer.cpp  blind and attended transfer
+//   sip_service_blf.cpp       busy-lamp subscriptions and NOTIFY bodies
+//   sip_service_history.cpp   the call history
+//   sip_service_remote.cpp    remote accounts and settings, device registration, trunk watch,
+//                             call statistics for the heartbeat
+//   sip_service_views.cpp     the state as QML reads it (maps, lists, names)
+// and what they share below.
+
+#include "app/services/sip_service/sip_service.h"
+
+namespace zadi::app {
+
+// One account's line: its user agent, and whether the service still listens to it.
+struct SipService::AccountConn {
+    SipAccount account;
+    std::unique_ptr<Line> line;
+    std::shared_ptr<bool> listening = std::make_shared<bool>(true);
+
+    // Removes the bindings, closes the connection and stops listening; failures are ignored.
+    void stop() {
+        *listening = false;
+        line->stop();
+    }
+};
+
+namespace sip_service_text {
+inline const QString offline = QStringLiteral("Desconectado");
+inline const QString badPassword = QStringLiteral("Senha inválida");
+inline const QString online = QStringLiteral("Online");
+inline const QString registering = QStringLiteral("Registrando…");
+inline const QString registrationFailed = QStringLiteral("Falha no registro");
+inline const QString unknownCaller = QStringLiteral("Desconhecido");
+inline const QString incomingCall = QStringLiteral("Chamada recebida");
+inline const QString starting = QStringLiteral("Iniciando…");
+inline const QString connecting = QStringLiteral("Conectando…");
+inline const QString calling = QStringLiteral("Chamando…");
+inline const QString onHold = QStringLiteral("Em espera");
+inline const QString consulting = QStringLiteral("Em consulta");
+inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
+inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
+} // namespace sip_service_text
+
+namespace sip_service_keys {
+inline const QString accounts = QStringLiteral("sip_accounts");
+inline const QString activeAccountId = QStringLiteral("active_account_id");
+inline const QString legacyAccount = QStringLiteral("sip_account");
+inline const QString dnd = QStringLiteral("pref_dnd");
+inline const QString autoAnswer = QStringLiteral("pref_aa");
+inline const QString volume = QStringLiteral("pref_vol");
+inline const QString blfExts = QStringLiteral("blf_exts");
+inline const QString history = QStringLiteral("call_history");
+} // namespace sip_service_keys
+
+// The credential store's key of an account's password.
+QString passwordKey(const QString& accountId);
+
+} // namespace zadi::app

@@ -1,0 +1,137 @@
+#include "app/services/sip_service/sip_service_private.h"
+
+#include "platform/debug_log.h"
+
+using namespace std::chrono_literals;
+
+namespace zadi::app {
+
+namespace text = sip_service_text;
+using sip::CallState;
+
+namespace {
+
+// How long the calls of a completed attended transfer stay up at most while the far end has
+// not reported the outcome: the replacing INVITE must reach the target before the consultation
+// call ends, or the transfer fails for all three people.
+constexpr auto kTransferOutcomeWait = 10s;
+
+} // namespace
+
+bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
+                                    const sip::CallEvent& event) {
+    if (s_.consultCall && call->id() == s_.consultCall->id()) {
+        if (event.state == CallState::Confirmed || event.state == CallState::Stream) {
+            s_.consultConfirmed = true;
+        } else if (event.state == CallState::Ended || event.state == CallState::Failed) {
+            s_.consultCall.reset();
+            s_.consultConfirmed = false;
+        }
+        emit changed();
+        return true;
+    }
+    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id()) {
+        s_.awaitingConsult = false;
+        s_.consultCall = call;
+        emit changed();
+        return true;
+    }
+    return false;
+}
+
+void SipService::transferBlind(const QString& target) {
+    if (!s_.currentCall || target.trimmed().isEmpty())
+        return;
+    s_.currentCall->refer(targetAddress(target), std::nullopt);
+}
+
+QCoro::Task<void> SipService::attendedStart(QString target) {
+    if (!s_.currentCall || !s_.activeAccount || target.trimmed().isEmpty())
+        co_return;
+    s_.consultUri = targetAddress(target);
+    s_.currentCall->hold();
+    s_.awaitingConsult = true;
+    s_.consultConfirmed = false;
+    emit changed();
+    const auto alive = alive_;
+    co_await _ensureMicPermission();
+    const media::AudioConstraints constraints = co_await _audioOptions();
+    if (!*alive)
+        co_return;
+    auto conn = s_.currentUa.lock();
+    if (!conn && s_.activeAccount)
+        conn = lineOf(s_.activeAccount->id);
+    if (conn)
+        conn->line->call(s_.consultUri, constraints);
+}
+
+void SipService::attendedComplete() {
+    if (!s_.currentCall || !s_.consultCall)
+        return;
+    const auto held = s_.currentCall;
+    const auto consult = s_.consultCall;
+    const QString localTag = consult->localTag();
+    const QString identifier = consult->id();
+    const QString callId = !localTag.isEmpty() && identifier.endsWith(localTag)
+                               ? identifier.left(identifier.size() - localTag.size())
+                               : identifier;
+    const sip::ReplacesInfo replaces{callId.toStdString(), consult->remoteTag().toStdString(),
+                                     localTag.toStdString()};
+    const bool sent = held->refer(s_.consultUri, replaces);
+    if (!sent)
+        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
+
+    s_.currentCall.reset();
+    s_.currentUa.reset();
+    s_.callState = CallState::Ended;
+    s_.consultCall.reset();
+    s_.consultConfirmed = false;
+    s_.awaitingConsult = false;
+    emit changed();
+
+    // Both calls end once the far end has reported how the transfer went, at the latest after
+    // the wait; a REFER that never went out has no outcome to wait for.
+    auto transfer = std::make_shared<PendingTransfer>();
+    transfer->held = held;
+    transfer->consult = consult;
+    const auto finish = [this, weak = std::weak_ptr<PendingTransfer>(transfer)] {
+        const auto pending = weak.lock();
+        if (!pending)
+            return;
+        pending->held->hangup();
+        pending->consult->hangup();
+        std::erase(pendingTransfers_, pending);
+    };
+    transfer->deadline = deps_.clock->singleShot(sent ? kTransferOutcomeWait : 0ms, finish);
+    transfer->finish = finish;
+    pendingTransfers_.push_back(transfer);
+}
+
+void SipService::onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final) {
+    if (!final)
+        return;
+    for (const auto& pending : std::vector(pendingTransfers_))
+        if (pending->held->id() == call->id())
+            later(0ms, pending->finish);
+}
+
+void SipService::attendedCancel() {
+    if (s_.consultCall)
+        s_.consultCall->hangup();
+    s_.consultCall.reset();
+    s_.consultConfirmed = false;
+    s_.awaitingConsult = false;
+    if (s_.currentCall)
+        s_.currentCall->unhold();
+    emit changed();
+}
+
+QString SipService::consultStatusText() const {
+    return s_.consultConfirmed ? text::consulting : text::callingAttendant;
+}
+
+QString SipService::consultTarget() const {
+    return _extractNumber(s_.consultUri).value_or(QString());
+}
+
+} // namespace zadi::app

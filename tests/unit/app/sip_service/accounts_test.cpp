@@ -1,0 +1,145 @@
+// Accounts: what a start finds in the store, the active account, passwords kept apart from the
+// preferences, and the list operations.
+
+#include "sip_service_fixture.h"
+
+namespace zadi::app::testing {
+namespace {
+
+struct StoredCase {
+    const char* name;
+    const char* list;   // "sip_accounts"; nullptr: absent
+    const char* single; // "sip_account"; nullptr: absent
+    const char* activeId;
+    const char* expectedActive; // "" when no account is loaded
+};
+
+class StoredAccounts : public SipServiceTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredAccounts, LoadTheListAndPickTheActiveAccount) {
+    const StoredCase& c = GetParam();
+    if (c.list)
+        preferences.setString("sip_accounts", QString::fromUtf8(c.list));
+    if (c.single)
+        preferences.setString("sip_account", QString::fromUtf8(c.single));
+    if (c.activeId)
+        preferences.setString("active_account_id", QString::fromUtf8(c.activeId));
+    std::optional<SipAccount> active;
+    finish([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
+    EXPECT_EQ(active ? active->authUser : QString(), QString::fromUtf8(c.expectedActive));
+}
+
+const char* threeAccounts = R"([{"id":"1","authUser":"201","domain":"pbx.test"},)"
+                            R"({"id":"2","authUser":"202","domain":"pbx.test"},)"
+                            R"({"id":"3","authUser":"203","domain":"pbx.test"}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredAccounts,
+    ::testing::Values(
+        StoredCase{"nothing", nullptr, nullptr, nullptr, ""},
+        StoredCase{"activeIsTheSecond", threeAccounts, nullptr, "2", "202"},
+        StoredCase{"unknownActiveIdGivesTheFirst", threeAccounts, nullptr, "9", "201"},
+        StoredCase{"emptyListHidesTheOlderKey", "[]", R"({"authUser":"209"})", nullptr, ""},
+        StoredCase{"olderSingleKey", nullptr, R"({"id":"7","authUser":"207"})", nullptr, "207"},
+        StoredCase{"unreadableList", "{not json", nullptr, nullptr, ""},
+        StoredCase{"wrongTypeInList", R"([{"authUser":201}])", nullptr, nullptr, ""}),
+    [](const ::testing::TestParamInfo<StoredCase>& c) { return std::string(c.param.name); });
+
+TEST_F(SipServiceTest, TheOlderSingleKeyBecomesTheListAndItsPasswordMovesToTheCredentialStore) {
+    preferences.setString("sip_account",
+                          R"({"id":"7","authUser":"207","domain":"pbx.test","password":"old-pw"})");
+    loadAndStart();
+    const QString stored = preferences.getString("sip_accounts").value_or(QString());
+    EXPECT_TRUE(stored.contains("\"207\""));
+    EXPECT_FALSE(stored.contains("old-pw"));
+    EXPECT_TRUE(preferences.contains("sip_account")) << "the older key stays";
+    EXPECT_EQ(credentials.secrets["sip:7"], "old-pw");
+    EXPECT_EQ(lines.of("207")->settings.password, "old-pw");
+}
+
+TEST_F(SipServiceTest, PasswordsNeverReachThePreferences) {
+    finish(service->addAccount(account("a1", "201")));
+    finish(service->addAccount(account("a2", "202")));
+    for (const auto& [key, value] : preferences.values) {
+        if (const auto* text = std::get_if<QString>(&value)) {
+            EXPECT_FALSE(text->contains("secret20")) << key.toStdString();
+        }
+    }
+    EXPECT_EQ(credentials.secrets["sip:a2"], "secret202");
+    make();
+    loadAndStart();
+    EXPECT_EQ(lines.of("201")->settings.password, "secret201");
+    EXPECT_EQ(service->activeAccount()->id, "a2");
+}
+
+TEST_F(SipServiceTest, AddingAnExistingIdReplacesItInPlaceAndRestartsItsLine) {
+    boot({account("a1", "201"), account("a2", "202")});
+    FakeLine* before = lines.of("201");
+    SipAccount changed = account("a1", "201");
+    changed.displayName = "Recepção";
+    finish(service->addAccount(changed));
+    ASSERT_EQ(service->accounts().size(), 2);
+    EXPECT_EQ(service->accounts().at(0).displayName, "Recepção");
+    EXPECT_EQ(service->activeAccount()->id, "a1");
+    EXPECT_NE(lines.of("201"), before);
+    EXPECT_EQ(lines.of("201")->settings.displayName, "Recepção");
+}
+
+TEST_F(SipServiceTest, RemovingTheActiveAccountActivatesTheNextAndForgetsItsPassword) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    finish(service->removeAccount("a1"));
+    EXPECT_EQ(service->activeAccount()->id, "a2");
+    EXPECT_EQ(lines.of("201"), nullptr);
+    EXPECT_FALSE(credentials.secrets.contains("sip:a1"));
+    finish(service->removeAccount("a2"));
+    EXPECT_FALSE(service->activeAccount());
+    EXPECT_EQ(preferences.getString("sip_accounts"), "[]");
+}
+
+TEST_F(SipServiceTest, SwitchingKeepsEveryLineRunning) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    FakeLine* first = lines.of("201");
+    finish(service->switchAccount("a2"));
+    EXPECT_EQ(service->activeAccount()->id, "a2");
+    EXPECT_EQ(preferences.getString("active_account_id"), "a2");
+    EXPECT_EQ(lines.of("201"), first);
+    EXPECT_EQ(lines.made, 2);
+    finish(service->switchAccount("nobody"));
+    EXPECT_EQ(service->activeAccount()->id, "a2");
+}
+
+TEST_F(SipServiceTest, ClearAccountForgetsStoredAccountsButNotTheActiveOne) {
+    boot({account("a1", "201")});
+    preferences.setString("sip_account", "{}");
+    const int before = notifications;
+    finish(service->clearAccount());
+    EXPECT_TRUE(service->accounts().isEmpty());
+    EXPECT_TRUE(service->activeAccount());
+    EXPECT_FALSE(preferences.contains("sip_accounts"));
+    EXPECT_FALSE(preferences.contains("sip_account"));
+    EXPECT_FALSE(preferences.contains("active_account_id"));
+    EXPECT_TRUE(credentials.secrets.empty());
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(SipServiceTest, DisplayNameChangesTheRecordButNotTheRunningLine) {
+    boot({account("a1", "201")});
+    finish(service->setDisplayName("a1", "Ana"));
+    EXPECT_EQ(service->activeAccount()->displayName, "Ana");
+    EXPECT_EQ(lines.of("201")->settings.displayName, "201");
+    EXPECT_EQ(lines.made, 1);
+}
+
+TEST_F(SipServiceTest, AFailedWriteReachesTheCallerAndKeepsTheOldValue) {
+    registeredLine();
+    preferences.failWrites = true;
+    EXPECT_THROW(finish(service->setDnd(true)), platform::PreferencesError);
+    EXPECT_FALSE(service->dnd());
+    EXPECT_THROW(finish(service->setSpeakerVolume(0.3)), platform::PreferencesError);
+    EXPECT_EQ(service->speakerVolume(), 1.0);
+    EXPECT_THROW(finish(service->setBlfExts({"202"})), platform::PreferencesError);
+    EXPECT_TRUE(service->blfExts().isEmpty());
+}
+
+} // namespace
+} // namespace zadi::app::testing

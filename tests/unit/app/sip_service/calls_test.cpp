@@ -1,0 +1,241 @@
+// Calls: placing, every call event of the current call, ringing, do-not-disturb, auto-answer,
+// a second call, the texts the call screen shows, and the history an ended call leaves.
+
+#include "sip_service_fixture.h"
+
+namespace zadi::app::testing {
+namespace {
+
+struct TargetCase {
+    const char* name;
+    const char* typed;
+    const char* dialled; // "" when nothing is placed
+};
+
+class Targets : public SipServiceTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(Targets, BecomeAddressesInTheActiveAccountsDomain) {
+    FakeLine& line = registeredLine();
+    finish(service->call(QString::fromUtf8(GetParam().typed)));
+    const QString dialled = QString::fromUtf8(GetParam().dialled);
+    EXPECT_EQ(line.placed, dialled.isEmpty() ? QStringList() : QStringList{dialled});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Targets,
+    ::testing::Values(TargetCase{"extension", "201", "sip:201@pbx.test"},
+                      TargetCase{"blanksAround", "  201 ", "sip:201@pbx.test"},
+                      TargetCase{"withAtSignAsGiven", " 300@other.test ", " 300@other.test "},
+                      TargetCase{"blank", "   ", ""}, TargetCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<TargetCase>& c) { return std::string(c.param.name); });
+
+TEST_F(SipServiceTest, ACallIsPlacedWithTheChosenDevices) {
+    FakeLine& line = registeredLine();
+    constraints.captureDevice = "mic-2";
+    finish(service->call("202"));
+    ASSERT_EQ(line.placedWith.size(), 1u);
+    EXPECT_EQ(line.placedWith.front().captureDevice, "mic-2");
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Connecting, sip::Originator::Local);
+    line.reportCall(call, CallState::Progress);
+    EXPECT_EQ(deviceSelections, (std::vector<int>{15, 15}));
+    EXPECT_EQ(service->callStatusText(), "Chamando…");
+    EXPECT_TRUE(desktopLog.isEmpty()) << "an outgoing call does not ring";
+}
+
+TEST_F(SipServiceTest, AnIncomingCallRingsOnceIsAnsweredAndEndsInTheHistory) {
+    FakeLine& line = registeredLine();
+    const auto call = incoming("c1");
+    line.reportCall(call, CallState::CallInitiation);
+    line.reportCall(call, CallState::Progress, sip::Originator::Local);
+    EXPECT_EQ(desktopLog, (QStringList{"announce 201 Maria 203", "ring"}));
+    EXPECT_TRUE(service->isIncoming());
+    EXPECT_EQ(service->remoteName(), "Maria");
+    EXPECT_EQ(service->callStatusText(), "Chamando…");
+
+    constraints.playoutDevice = "headset";
+    finish(service->answer());
+    ASSERT_EQ(call->answered.size(), 1u);
+    EXPECT_EQ(call->answered.front().playoutDevice, "headset");
+    EXPECT_EQ(deviceSelections.back(), 15);
+
+    clock.advance(1s);
+    line.reportCall(call, CallState::Accepted, sip::Originator::Local);
+    line.reportCall(call, CallState::Confirmed, sip::Originator::Local);
+    EXPECT_EQ(desktopLog.mid(2), (QStringList{"stop", "withdraw"}));
+    EXPECT_EQ(service->callStatusText(), "0:00");
+    clock.advance(7s);
+    EXPECT_EQ(service->callStatusText(), "0:07");
+
+    line.reportCall(call, CallState::Ended, sip::Originator::Remote, "BYE");
+    EXPECT_FALSE(service->hasCurrentCall());
+    EXPECT_EQ(service->callState(), CallState::Ended);
+    ASSERT_EQ(service->history().size(), 1);
+    const CallLogEntry entry = service->history().front();
+    EXPECT_EQ(entry.number, "203");
+    EXPECT_EQ(entry.displayName, "Maria");
+    EXPECT_EQ(entry.direction, CallDirection::incoming);
+    EXPECT_TRUE(entry.connected);
+    EXPECT_EQ(entry.duration, 7000ms);
+    EXPECT_EQ(entry.time, clock.now() - 8s) << "when the call was first seen";
+    EXPECT_TRUE(preferences.getString("call_history").value_or("").contains("\"durationMs\":7000"));
+}
+
+TEST_F(SipServiceTest, DoNotDisturbRejectsWithoutRingingOrHistory) {
+    FakeLine& line = registeredLine();
+    finish(service->setDnd(true));
+    const auto call = incoming("c1");
+    const int before = notifications;
+    line.reportCall(call, CallState::CallInitiation);
+    EXPECT_EQ(call->hangups, 1);
+    EXPECT_FALSE(service->hasCurrentCall());
+    EXPECT_TRUE(desktopLog.isEmpty());
+    EXPECT_EQ(notifications, before);
+    line.reportCall(call, CallState::Failed, sip::Originator::Local, "Rejected");
+    EXPECT_TRUE(service->history().isEmpty());
+}
+
+TEST_F(SipServiceTest, AutoAnswerAnswersAfterTwelveHundredMillisecondsUnlessTheCallerGaveUp) {
+    FakeLine& line = registeredLine();
+    finish(service->setAutoAnswer(true));
+    const auto first = incoming("c1");
+    line.reportCall(first, CallState::CallInitiation);
+    clock.advance(1199ms);
+    EXPECT_TRUE(first->answered.empty());
+    clock.advance(1ms);
+    EXPECT_EQ(first->answered.size(), 1u);
+    line.reportCall(first, CallState::Failed, sip::Originator::Remote, "Canceled");
+
+    const auto second = incoming("c2");
+    line.reportCall(second, CallState::CallInitiation);
+    line.reportCall(second, CallState::Failed, sip::Originator::Remote, "Canceled");
+    clock.advance(2s);
+    EXPECT_TRUE(second->answered.empty());
+}
+
+TEST_F(SipServiceTest, ASecondCallDuringAnEstablishedOneIsRejectedAndNeverShown) {
+    FakeLine& line = registeredLine();
+    const auto first = incoming("c1");
+    line.reportCall(first, CallState::CallInitiation);
+    line.reportCall(first, CallState::Confirmed);
+    const auto second = incoming("c2", "João", "205");
+    line.reportCall(second, CallState::CallInitiation);
+    EXPECT_EQ(second->hangups, 1);
+    EXPECT_EQ(service->remoteName(), "Maria");
+    line.reportCall(second, CallState::Failed, sip::Originator::Local, "Rejected");
+    EXPECT_TRUE(service->hasCurrentCall());
+    EXPECT_TRUE(service->history().isEmpty());
+}
+
+TEST_F(SipServiceTest, ASecondCallBeforeTheFirstIsAnsweredTakesItsPlace) {
+    FakeLine& line = registeredLine();
+    const auto first = incoming("c1");
+    line.reportCall(first, CallState::CallInitiation);
+    const auto second = incoming("c2", "João", "205");
+    line.reportCall(second, CallState::CallInitiation);
+    EXPECT_EQ(first->hangups, 0);
+    EXPECT_EQ(service->remoteName(), "João");
+    EXPECT_EQ(desktopLog, (QStringList{"announce 201 Maria 203", "ring", "withdraw",
+                                       "announce 201 João 205", "ring"}));
+    line.reportCall(first, CallState::Failed, sip::Originator::Remote, "Canceled");
+    EXPECT_EQ(service->remoteName(), "João") << "the replaced call's end is not ours";
+}
+
+struct NameCase {
+    const char* name;
+    const char* display;
+    const char* user;
+    const char* shown;
+};
+
+class RemoteNames : public SipServiceTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(RemoteNames, PreferTheDisplayNameThenTheNumber) {
+    FakeLine& line = registeredLine();
+    line.reportCall(incoming("c1", GetParam().display, GetParam().user), CallState::CallInitiation);
+    EXPECT_EQ(service->remoteName(), QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteNames,
+    ::testing::Values(NameCase{"display", "Maria", "203", "Maria"},
+                      NameCase{"blankDisplay", "  ", "204", "204"},
+                      NameCase{"anonymousBoth", "Anonymous", "anonymous", "Desconhecido"},
+                      NameCase{"anonymousDisplay", "anonymous", "205", "205"},
+                      NameCase{"nothing", "", "", "Desconhecido"}),
+    [](const ::testing::TestParamInfo<NameCase>& c) { return std::string(c.param.name); });
+
+TEST_F(SipServiceTest, HoldMuteAndTheirTextsFollowTheCallsEvents) {
+    FakeLine& line = registeredLine();
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Confirmed);
+    service->toggleHold();
+    service->toggleMute();
+    EXPECT_EQ(call->ops, (QStringList{"hold", "mute"}));
+    EXPECT_FALSE(service->isHeld()) << "flags wait for the events";
+    line.reportCall(call, CallState::Hold, sip::Originator::Local);
+    line.reportCall(call, CallState::Muted, sip::Originator::Local);
+    EXPECT_TRUE(service->isHeld());
+    EXPECT_TRUE(service->isMuted());
+    EXPECT_EQ(service->callStatusText(), "");
+    line.reportCall(call, CallState::Hold, sip::Originator::Local);
+    EXPECT_EQ(service->callStatusText(), "Em espera");
+    service->toggleHold();
+    line.reportCall(call, CallState::Unhold, sip::Originator::Local);
+    EXPECT_EQ(call->ops.last(), "unhold");
+    EXPECT_EQ(service->callStatusText(), "");
+    service->sendDtmf("19#");
+    EXPECT_EQ(call->ops.last(), "dtmf 19#");
+}
+
+TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {
+    FakeLine& line = registeredLine();
+    finish(service->setSpeakerVolume(0.4));
+    FakeMedia media;
+    const auto call = outgoing("c1");
+    call->mediaSession = &media;
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Stream, sip::Originator::Remote);
+    EXPECT_DOUBLE_EQ(media.volume, 0.4);
+    finish(service->setSpeakerVolume(7));
+    EXPECT_DOUBLE_EQ(media.volume, 1.0);
+    EXPECT_EQ(preferences.getDouble("pref_vol"), 1.0);
+    clock.advance(700ms);
+    EXPECT_EQ(media.speakerphone, (std::vector<bool>{false, false}));
+    line.reportCall(call, CallState::Ended);
+}
+
+TEST(Durations, ReadAsMinutesOrHours) {
+    EXPECT_EQ(SipService::_formatDuration(7s), "0:07");
+    EXPECT_EQ(SipService::_formatDuration(754s), "12:34");
+    EXPECT_EQ(SipService::_formatDuration(3723s), "1:02:03");
+    EXPECT_EQ(SipService::_formatDuration(999ms), "0:00");
+}
+
+TEST(Numbers, ComeFromTheUserPartOfAnAddress) {
+    EXPECT_EQ(SipService::_extractNumber(QString("sip:203@pbx.test")), "203");
+    EXPECT_EQ(SipService::_extractNumber(QString("<sip:204@pbx.test>")), "204");
+    EXPECT_EQ(SipService::_extractNumber(QString("<205>")), "205");
+    EXPECT_EQ(SipService::_extractNumber(std::nullopt), std::nullopt);
+}
+
+TEST_F(SipServiceTest, AFailedCallSaysWhyUnlessSomebodyChoseToEndIt) {
+    FakeLine& line = registeredLine();
+    QStringList reasons;
+    QObject::connect(service.get(), &SipService::callFailed,
+                     [&](const QString& r) { reasons << r; });
+    const auto refused = outgoing("c1");
+    line.reportCall(refused, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(refused, CallState::Failed, sip::Originator::Remote, "488 Not Acceptable Here");
+    const auto cancelled = outgoing("c2");
+    line.reportCall(cancelled, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(cancelled, CallState::Failed, sip::Originator::Local, "Canceled");
+    EXPECT_EQ(reasons, QStringList{"488 Not Acceptable Here"});
+    EXPECT_EQ(service->history().size(), 2);
+    EXPECT_FALSE(service->history().front().connected);
+}
+
+} // namespace
+} // namespace zadi::app::testing

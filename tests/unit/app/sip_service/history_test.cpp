@@ -1,0 +1,62 @@
+// History: capped at the newest 200, truncated durations, unreadable stored text, clearing.
+
+#include "sip_service_fixture.h"
+
+namespace zadi::app::testing {
+namespace {
+
+TEST_F(SipServiceTest, TheNewestTwoHundredCallsAreKept) {
+    FakeLine& line = registeredLine();
+    for (int i = 0; i < 201; ++i) {
+        const auto call = outgoing(QString::number(i), QString::number(1000 + i));
+        line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+        line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
+    }
+    ASSERT_EQ(service->history().size(), 200);
+    EXPECT_EQ(service->history().front().number, "1200");
+    EXPECT_EQ(service->history().back().number, "1001");
+    make();
+    loadAndStart();
+    EXPECT_EQ(service->history().size(), 200);
+}
+
+TEST_F(SipServiceTest, DurationsAreWholeMillisecondsOfTheAnsweredPart) {
+    FakeLine& line = registeredLine();
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    clock.advance(3s);
+    line.reportCall(call, CallState::Confirmed);
+    clock.advance(456ms);
+    line.reportCall(call, CallState::Ended, sip::Originator::Local);
+    EXPECT_EQ(service->history().front().duration, 456ms);
+    EXPECT_EQ(service->history().front().direction, CallDirection::outgoing);
+}
+
+TEST_F(SipServiceTest, AnUnreadableHistoryLoadsEmptyAndStaysStoredUntilReplaced) {
+    preferences.setString("call_history", R"([{"durationMs": 4.5}])");
+    loadAndStart();
+    EXPECT_TRUE(service->history().isEmpty());
+    EXPECT_EQ(preferences.getString("call_history"), R"([{"durationMs": 4.5}])");
+}
+
+TEST_F(SipServiceTest, ClearingWritesAnEmptyList) {
+    FakeLine& line = registeredLine();
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
+    finish(service->clearHistory());
+    EXPECT_TRUE(service->history().isEmpty());
+    EXPECT_EQ(preferences.getString("call_history"), "[]");
+}
+
+TEST_F(SipServiceTest, AFailedHistoryWriteKeepsTheEntryInMemory) {
+    FakeLine& line = registeredLine();
+    preferences.failWrites = true;
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
+    EXPECT_EQ(service->history().size(), 1);
+}
+
+} // namespace
+} // namespace zadi::app::testing

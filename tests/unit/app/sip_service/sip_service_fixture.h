@@ -1,0 +1,153 @@
+#pragma once
+// The telephony service on fake lines, in-memory stores and a manual clock, with every desktop
+// hook and heartbeat recorded.
+
+#include "../../../support/app/fake_line.h"
+#include "../../platform/qt_printers.h"
+#include "app/services/gateway_service.h"
+#include "app/services/presence_service.h"
+#include "app/services/remote_config.h"
+#include "app/services/sip_service/sip_service.h"
+#include "platform/debug_log.h"
+#include "platform/manual_clock.h"
+#include "platform/memory_credential_store.h"
+#include "platform/memory_preferences.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+namespace zadi::app::testing {
+
+using namespace std::chrono_literals;
+using sip::CallState;
+using sip::RegistrationState;
+
+// Runs `task` until it ends (events included) and rethrows what it raised.
+inline void finish(QCoro::Task<void> task) {
+    bool done = false;
+    std::exception_ptr error;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = body();
+    for (int round = 0; !done && round < 100; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done)
+        throw std::runtime_error("the operation is still waiting");
+    if (error)
+        std::rethrow_exception(error);
+}
+
+inline SipAccount account(const QString& id, const QString& user,
+                          const QString& domain = "pbx.test") {
+    SipAccount a;
+    a.id = id;
+    a.wsUrl = QStringLiteral("wss://") + domain + QStringLiteral(":8443");
+    a.domain = domain;
+    a.authUser = user;
+    a.password = QStringLiteral("secret") + user;
+    return a;
+}
+
+class SipServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log = std::make_shared<platform::MemoryLogSink>();
+        platform::DebugLog::setSink(log);
+        PresenceService::Settings presence;
+        presence.clock = &clock;
+        presence.send = [this](PresenceBeat beat) -> QCoro::Task<JsonReply> {
+            beats.push_back(beat);
+            co_return JsonReply{};
+        };
+        PresenceService::configure(presence);
+        make();
+    }
+    void TearDown() override {
+        service.reset();
+        PresenceService::configure({});
+        platform::DebugLog::setSink(nullptr);
+    }
+
+    void make() {
+        service.reset();
+        SipService::Dependencies deps;
+        deps.clock = &clock;
+        deps.preferences = &preferences;
+        deps.credentials = &credentials;
+        deps.lines = lines.factory();
+        deps.centralHost = QStringLiteral("central.test");
+        deps.remoteConfig = remoteConfig;
+        SipService::Desktop& desktop = deps.desktop;
+        desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
+            co_return constraints;
+        };
+        desktop.applyToCall = [this](std::function<media::MediaSession*()>,
+                                     int attempts) -> QCoro::Task<void> {
+            deviceSelections.push_back(attempts);
+            co_return;
+        };
+        desktop.ringIncoming = [this] { desktopLog.push_back(QStringLiteral("ring")); };
+        desktop.stopRinging = [this] { desktopLog.push_back(QStringLiteral("stop")); };
+        desktop.announceIncoming = [this](QString user, QString name, QString number) {
+            desktopLog.push_back(QStringLiteral("announce %1 %2 %3").arg(user, name, number));
+        };
+        desktop.withdrawIncoming = [this] { desktopLog.push_back(QStringLiteral("withdraw")); };
+        desktop.numberFromUrl = [](const QString& url) { return url.section(u':', 1); };
+        service = std::make_unique<SipService>(std::move(deps));
+        QObject::connect(service.get(), &SipService::changed, [this] { ++notifications; });
+    }
+
+    // Stores `accounts` as a saved profile would hold them, then boots: loads and connects.
+    void boot(const QList<SipAccount>& accounts, const QString& activeId = {}) {
+        preferences.setString(QStringLiteral("sip_accounts"),
+                              SipAccount::encodeStoredList(accounts));
+        for (const SipAccount& a : accounts)
+            credentials.secrets[QStringLiteral("sip:") + a.id] = a.password;
+        if (!activeId.isEmpty())
+            preferences.setString(QStringLiteral("active_account_id"), activeId);
+        loadAndStart();
+    }
+    void loadAndStart() {
+        std::optional<SipAccount> active;
+        finish([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
+        if (active)
+            finish(service->startAll());
+    }
+    // One registered account "201" (id "a1"), active.
+    FakeLine& registeredLine(const QString& user = "201") {
+        boot({account("a1", user)});
+        FakeLine* line = lines.of(user);
+        line->reportRegistration(RegistrationState::Registered);
+        return *line;
+    }
+    std::shared_ptr<FakeCall> incoming(const QString& id, const QString& name = "Maria",
+                                       const QString& user = "203") {
+        return std::make_shared<FakeCall>(id, sip::CallDirection::Incoming, name, user);
+    }
+    std::shared_ptr<FakeCall> outgoing(const QString& id, const QString& user = "202") {
+        return std::make_shared<FakeCall>(id, sip::CallDirection::Outgoing, QString(), user);
+    }
+
+    platform::ManualClock clock;
+    platform::MemoryPreferences preferences;
+    platform::MemoryCredentialStore credentials;
+    FakeLines lines;
+    std::shared_ptr<platform::MemoryLogSink> log;
+    std::vector<PresenceBeat> beats;
+    media::AudioConstraints constraints;
+    std::vector<int> deviceSelections;
+    QStringList desktopLog;
+    int notifications = 0;
+    RemoteConfig* remoteConfig = nullptr;
+    std::unique_ptr<SipService> service;
+};
+
+} // namespace zadi::app::testing

@@ -1,0 +1,113 @@
+// Transfers: the blind REFER, the attended one with its consultation call and Replaces, the
+// wait for the far end's outcome before both calls end, and going back to the held call.
+
+#include "sip_service_fixture.h"
+
+namespace zadi::app::testing {
+namespace {
+
+class TransferTest : public SipServiceTest {
+protected:
+    void SetUp() override {
+        SipServiceTest::SetUp();
+        line = &registeredLine();
+        held = incoming("held-1", "Maria", "203");
+        line->reportCall(held, CallState::CallInitiation);
+        line->reportCall(held, CallState::Confirmed);
+    }
+    // Starts an attended transfer to `target` and lets the consultation call answer.
+    std::shared_ptr<FakeCall> consult(const QString& target) {
+        finish(service->attendedStart(target));
+        auto call = outgoing("cid-9loc-7", target);
+        call->localTag_ = "loc-7";
+        call->remoteTag_ = "rem-3";
+        line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+        return call;
+    }
+    FakeLine* line = nullptr;
+    std::shared_ptr<FakeCall> held;
+};
+
+TEST_F(TransferTest, BlindTransferRefersTheCurrentCall) {
+    service->transferBlind(" 202 ");
+    service->transferBlind("  ");
+    ASSERT_EQ(held->refers.size(), 1u);
+    EXPECT_EQ(held->refers.front().target, "sip:202@pbx.test");
+    EXPECT_FALSE(held->refers.front().replaces);
+}
+
+TEST_F(TransferTest, AttendedTransferConsultsThenRefersWithReplaces) {
+    const auto call = consult("204");
+    EXPECT_EQ(held->ops, QStringList{"hold"});
+    EXPECT_EQ(line->placed.last(), "sip:204@pbx.test");
+    EXPECT_TRUE(service->hasConsultCall());
+    EXPECT_EQ(service->consultStatusText(), "Chamando atendente…");
+    EXPECT_EQ(service->consultTarget(), "204");
+    EXPECT_EQ(service->remoteName(), "Maria") << "the consultation is never the current call";
+    line->reportCall(call, CallState::Confirmed);
+    EXPECT_EQ(service->consultStatusText(), "Em consulta");
+
+    service->attendedComplete();
+    ASSERT_EQ(held->refers.size(), 1u);
+    EXPECT_EQ(held->refers.front().target, "sip:204@pbx.test");
+    ASSERT_TRUE(held->refers.front().replaces);
+    EXPECT_EQ(held->refers.front().replaces->callId, "cid-9");
+    EXPECT_EQ(held->refers.front().replaces->toTag, "rem-3");
+    EXPECT_EQ(held->refers.front().replaces->fromTag, "loc-7");
+    EXPECT_FALSE(service->hasCurrentCall()) << "the call screen closes at once";
+
+    clock.advance(5s);
+    EXPECT_EQ(held->hangups, 0) << "the calls stay up until the far end reports the outcome";
+    line->reportTransfer(held, 100, false);
+    clock.advance(1ms);
+    EXPECT_EQ(held->hangups, 0);
+    line->reportTransfer(held, 200, true);
+    clock.advance(1ms);
+    EXPECT_EQ(held->hangups, 1);
+    EXPECT_EQ(call->hangups, 1);
+
+    line->reportCall(held, CallState::Ended, sip::Originator::Local);
+    line->reportCall(call, CallState::Ended, sip::Originator::Remote);
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().number, "203");
+}
+
+TEST_F(TransferTest, WithoutAnOutcomeBothCallsEndAfterABoundedWait) {
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    clock.advance(10s);
+    EXPECT_EQ(held->hangups, 1);
+    EXPECT_EQ(call->hangups, 1);
+}
+
+TEST_F(TransferTest, AnIdentifierWithoutTheLocalTagIsTheCallId) {
+    finish(service->attendedStart("204"));
+    auto call = outgoing("whole-id", "204");
+    call->localTag_ = "other";
+    line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    EXPECT_EQ(held->refers.front().replaces->callId, "whole-id");
+}
+
+TEST_F(TransferTest, GoingBackHangsUpTheConsultationAndResumes) {
+    const auto call = consult("204");
+    service->attendedCancel();
+    EXPECT_EQ(call->hangups, 1);
+    EXPECT_EQ(held->ops, (QStringList{"hold", "unhold"}));
+    EXPECT_FALSE(service->hasConsultCall());
+    EXPECT_FALSE(service->awaitingConsult());
+}
+
+TEST_F(TransferTest, ARefusedConsultationLeavesTheHeldCallOnHold) {
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
+    EXPECT_FALSE(service->hasConsultCall());
+    EXPECT_TRUE(service->hasCurrentCall());
+    EXPECT_EQ(held->ops, QStringList{"hold"});
+    EXPECT_TRUE(service->history().isEmpty()) << "a consultation leaves no entry";
+}
+
+} // namespace
+} // namespace zadi::app::testing
