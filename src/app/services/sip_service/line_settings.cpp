@@ -7,6 +7,7 @@ sip::UserAgentSettings lineSettings(const SipAccount& account, bool acceptInvali
     settings.wsUrl = QUrl(account.wsUrl);
     settings.httpUserAgent = QByteArrayLiteral("Quorvix Zadi/0.1");
     settings.acceptInvalidCertificates = acceptInvalidCertificates;
+    settings.pinnedCertificateSha256 = account.pinnedCertificate;
     settings.sipUri = account.sipUri();
     settings.authUser = account.authUser;
     settings.password = account.password;

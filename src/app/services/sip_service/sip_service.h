@@ -346,6 +346,8 @@ private:
         std::function<void()> finish;
     };
     void onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final);
+    // True for an event of a call a transfer let go of, other than the held call's end.
+    bool releasedByTransfer(const PhoneCall& call, sip::CallState state) const;
     // Sends the next few SUBSCRIBEs of the running round of lamp subscriptions.
     void subscribeNextBlfBatch();
 
@@ -356,6 +358,9 @@ private:
     State s_;
     std::vector<platform::TimerHandle> timers_;
     std::vector<std::shared_ptr<PendingTransfer>> pendingTransfers_;
+    // The calls a completed attended transfer let go of, most recent last (a few kept): their
+    // later events never bring a call screen back.
+    QStringList releasedCalls_;
     // The extensions of the lamp round still to subscribe, and the line they go out on.
     QStringList blfQueue_;
     std::weak_ptr<AccountConn> blfLine_;

@@ -1,6 +1,7 @@
 #include "app/services/sip_service/sip_service_private.h"
 
 #include "media/media_session.h"
+#include "platform/debug_log.h"
 #include "platform/preferences.h"
 
 #include <QRegularExpression>
@@ -78,9 +79,12 @@ void SipService::dialUrl(const QString& url) {
 void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                          const sip::CallEvent& event) {
     const CallState state = event.state;
+    platform::debugLog(QStringLiteral("chamada ") + call->id() + QStringLiteral(" de ") +
+                       account.shownUser() + QStringLiteral(": ") + sip::toString(state) +
+                       QStringLiteral(" (") + sip::toString(event.originator) + u')');
     if (state == CallState::Connecting || state == CallState::Progress)
         applyDevices(call, 15);
-    if (handleConsultEvent(call, event))
+    if (handleConsultEvent(call, event) || releasedByTransfer(*call, state))
         return;
     const QString id = call->id();
     if (state == CallState::Ended || state == CallState::Failed) {
@@ -115,9 +119,10 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     s_.callState = state;
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
     if (s_.dnd && incoming && state == CallState::CallInitiation) {
-        call->hangup();
+        // Forgotten before the rejection, whose end arrives while this event is handled.
         s_.currentCall.reset();
         s_.currentCallId.reset();
+        call->hangup();
         return;
     }
     if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))

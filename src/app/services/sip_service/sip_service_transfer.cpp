@@ -15,6 +15,7 @@ namespace {
 // not reported the outcome: the replacing INVITE must reach the target before the consultation
 // call ends, or the transfer fails for all three people.
 constexpr auto kTransferOutcomeWait = 10s;
+constexpr qsizetype kReleasedCallsKept = 8;
 
 } // namespace
 
@@ -37,6 +38,14 @@ bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
         return true;
     }
     return false;
+}
+
+bool SipService::releasedByTransfer(const PhoneCall& call, sip::CallState state) const {
+    const QString id = call.id();
+    if (!releasedCalls_.contains(id))
+        return false;
+    const bool end = state == CallState::Ended || state == CallState::Failed;
+    return !(end && s_.currentCallId == id);
 }
 
 void SipService::transferBlind(const QString& target) {
@@ -78,6 +87,11 @@ void SipService::attendedComplete() {
     const sip::ReplacesInfo replaces{callId.toStdString(), consult->remoteTag().toStdString(),
                                      localTag.toStdString()};
     const bool sent = held->refer(s_.consultUri, replaces);
+    for (const auto& released : {held, consult}) {
+        releasedCalls_.push_back(released->id());
+        if (releasedCalls_.size() > kReleasedCallsKept)
+            releasedCalls_.removeFirst();
+    }
     if (!sent)
         platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
 

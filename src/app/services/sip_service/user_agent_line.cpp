@@ -9,27 +9,37 @@ namespace zadi::app {
 namespace {
 
 // A call of our user agent behind the application's call interface. The user agent owns the
-// call and deletes it after its end; every operation then does nothing.
+// call and deletes it after its end; what the call last told stays readable, and every
+// operation then does nothing.
 class UserAgentCall final : public PhoneCall {
 public:
     explicit UserAgentCall(sip::Call* call)
         : call_(call)
-        , id_(call->id())
-        , direction_(call->direction())
-        , displayName_(call->remoteDisplayName())
-        , user_(call->remoteUser())
-        , sipCallId_(call->sipCallId())
-        , localTag_(call->localTag()) {}
+        , direction_(call->direction()) {
+        remember();
+    }
 
-    QString id() const override { return id_; }
+    // Takes what the call tells now (its dialog is filled in as it progresses).
+    void remember() {
+        if (!call_)
+            return;
+        id_ = call_->id();
+        displayName_ = call_->remoteDisplayName();
+        user_ = call_->remoteUser();
+        sipCallId_ = call_->sipCallId();
+        localTag_ = call_->localTag();
+        remoteTag_ = call_->remoteTag();
+    }
+
+    QString id() const override { return call_ ? call_->id() : id_; }
     sip::CallDirection direction() const override { return direction_; }
     QString remoteDisplayName() const override {
         return call_ ? call_->remoteDisplayName() : displayName_;
     }
     QString remoteUser() const override { return call_ ? call_->remoteUser() : user_; }
-    QString sipCallId() const override { return sipCallId_; }
-    QString localTag() const override { return localTag_; }
-    QString remoteTag() const override { return call_ ? call_->remoteTag() : QString(); }
+    QString sipCallId() const override { return call_ ? call_->sipCallId() : sipCallId_; }
+    QString localTag() const override { return call_ ? call_->localTag() : localTag_; }
+    QString remoteTag() const override { return call_ ? call_->remoteTag() : remoteTag_; }
 
     void answer(const media::AudioConstraints& constraints) override {
         if (call_)
@@ -66,12 +76,13 @@ public:
 
 private:
     QPointer<sip::Call> call_;
-    QString id_;
     sip::CallDirection direction_;
+    QString id_;
     QString displayName_;
     QString user_;
     QString sipCallId_;
     QString localTag_;
+    QString remoteTag_;
 };
 
 } // namespace
@@ -118,6 +129,7 @@ UserAgentLine::~UserAgentLine() {
 void UserAgentLine::adopt(sip::Call* call) {
     auto adapter = std::make_shared<UserAgentCall>(call);
     connect(call, &sip::Call::event, this, [this, adapter](const sip::CallEvent& event) {
+        adapter->remember();
         if (handlers_.call)
             handlers_.call(adapter, event);
     });

@@ -20,6 +20,9 @@ TEST(LineSettings, FollowTheAccount) {
     EXPECT_TRUE(s.registerAtStart);
     EXPECT_EQ(s.registerExpires, 600u);
     EXPECT_FALSE(s.acceptInvalidCertificates);
+    EXPECT_TRUE(s.pinnedCertificateSha256.isEmpty());
+    a.pinnedCertificate = "AB:CD";
+    EXPECT_EQ(lineSettings(a, false).pinnedCertificateSha256, "AB:CD");
     a.displayName = "Recepção";
     EXPECT_EQ(lineSettings(a, true).displayName, "Recepção");
     EXPECT_TRUE(lineSettings(a, true).acceptInvalidCertificates);

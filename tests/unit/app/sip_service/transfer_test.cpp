@@ -66,6 +66,9 @@ TEST_F(TransferTest, AttendedTransferConsultsThenRefersWithReplaces) {
     EXPECT_EQ(held->hangups, 1);
     EXPECT_EQ(call->hangups, 1);
 
+    line->reportCall(call, CallState::Stream, sip::Originator::Remote);
+    line->reportCall(held, CallState::Unhold, sip::Originator::Remote);
+    EXPECT_FALSE(service->hasCurrentCall()) << "the released calls do not come back";
     line->reportCall(held, CallState::Ended, sip::Originator::Local);
     line->reportCall(call, CallState::Ended, sip::Originator::Remote);
     ASSERT_EQ(service->history().size(), 1);
