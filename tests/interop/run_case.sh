@@ -646,6 +646,17 @@ case_call_survives_proxy_restart() {
     fail "the echoed tone did not keep going through the restart"
 }
 
+# service.<Suite>.<Test>: a case of the program's telephony service (tests/interop/service), a
+# GoogleTest program that drives the rig itself
+if [[ "$CASE" == service.* ]]; then
+  start_call_rig
+  ZADI_RIG_DIR="$DIR" ZADI_RIG="$RIG" ZADI_CLI="$CLI" ZADI_INTEROP="$HERE" \
+    "${ZADI_SERVICE_TESTS:?}" --gtest_filter="${CASE#service.}" > "$DIR/service.out" 2>&1 ||
+    fail "the telephony service case failed"
+  note "passed"
+  exit 0
+fi
+
 fn="case_$CASE"
 declare -F "$fn" >/dev/null || { echo "unknown case $CASE" >&2; exit 2; }
 "$fn"

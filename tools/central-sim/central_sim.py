@@ -6,6 +6,7 @@ and provisioning, serves self-provision / self-update / self-delete / my-config 
 plays scripted failures and records every request.
 
 Start:  python3 tools/central-sim/central_sim.py [--host 127.0.0.1] [--port 8090] [--cert-dir DIR]
+        [--name DNS-NAME]...
 
 On start it writes one JSON line to stdout: {"event": "ready", "host", "port", "base_url",
 "ca_file"}. The client must trust ca_file (a test certificate authority made at start with
@@ -29,8 +30,9 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
-def make_certificates(cert_dir, host):
-    """Creates a test CA and a server certificate for `host` (IP or name) in cert_dir."""
+def make_certificates(cert_dir, host, names=()):
+    """Creates a test CA and a server certificate for `host` (IP or name) and the extra DNS
+    `names` in cert_dir."""
     os.makedirs(cert_dir, mode=0o700, exist_ok=True)
     ca_key = os.path.join(cert_dir, "ca.key")
     ca_pem = os.path.join(cert_dir, "ca.pem")
@@ -54,6 +56,7 @@ def make_certificates(cert_dir, host):
         san = "IP:" + host + ",DNS:localhost"
     except OSError:
         san = "DNS:" + host
+    san += "".join(",DNS:" + name for name in names)
     with open(ext, "w", encoding="utf-8") as f:
         f.write("subjectAltName=" + san + "\nbasicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n")
@@ -366,6 +369,8 @@ def main():
     parser.add_argument("--cert-dir", help="folder for the test CA and server certificate")
     parser.add_argument("--allow-domain", action="append", default=[])
     parser.add_argument("--signup-code", action="append", default=[])
+    parser.add_argument("--name", action="append", default=[],
+                        help="another DNS name the certificate is valid for (repeatable)")
     args = parser.parse_args()
 
     STATE.allowed_domains.update(args.allow_domain)
@@ -373,7 +378,7 @@ def main():
     server = bind_server(args.host, args.port)
     host = server.server_address[0]
     cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="central-sim-")
-    ca_file, cert, key = make_certificates(cert_dir, host)
+    ca_file, cert, key = make_certificates(cert_dir, host, args.name)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.context = context

@@ -1,0 +1,12 @@
+// Test entry for the telephony service on the rig: its coroutines and sockets run on a Qt
+// event loop.
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

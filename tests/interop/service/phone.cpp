@@ -1,0 +1,107 @@
+#include "phone.h"
+
+#include "app/services/presence_service.h"
+#include "app/services/sip_service/user_agent_line.h"
+#include "platform/app_clock.h"
+#include "platform/debug_log.h"
+#include "rig.h"
+
+#include <QDir>
+
+namespace zadi::interop {
+
+Phone::Phone(Options options)
+    : options_(std::move(options)) {
+    // In the case's folder, which run_case.sh keeps when the case fails.
+    static int phones = 0;
+    home_ = Rig::dir() + QStringLiteral("/phone-") + QString::number(++phones);
+    QDir().mkpath(home_);
+    preferences_ =
+        std::make_unique<platform::SettingsPreferences>(home_ + QStringLiteral("/Zadi.ini"));
+    log_ = home_ + QStringLiteral("/zadi.log");
+    platform::DebugLog::setSink(std::make_shared<platform::StandardLogSink>(log_));
+    media::MediaEngineSettings engine;
+    engine.recordPath = options_.recordPath;
+    media_ = std::make_unique<media::MediaEngine>(engine, platform::appClock());
+
+    app::PresenceService::Settings presence;
+    presence.clock = &clock_;
+    app::PresenceService::configure(presence);
+
+    app::SipService::Dependencies deps;
+    deps.clock = &clock_;
+    deps.preferences = preferences_.get();
+    deps.credentials = &credentials_;
+    deps.lines =
+        app::userAgentLines(platform::appClock(), [this](const media::AudioConstraints& c) {
+            return media_->createSession(c);
+        });
+    deps.acceptInvalidCertificates = true;
+    deps.desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
+        media::AudioConstraints constraints;
+        constraints.captureDevice = options_.capture;
+        co_return constraints;
+    };
+    deps.desktop.numberFromUrl = [](const QString& url) { return url.section(u':', 1); };
+    deps.desktop.ringIncoming = [this] { ++rings; };
+    deps.desktop.stopRinging = [this] { ++ringStops; };
+    service_ = std::make_unique<app::SipService>(std::move(deps));
+    QObject::connect(service_.get(), &app::SipService::changed, [this] {
+        const QString state = service_->callStateName();
+        if (callStates.isEmpty() || callStates.last() != state)
+            callStates << state;
+    });
+}
+
+Phone::~Phone() {
+    service_->dispose();
+    spinFor(std::chrono::milliseconds(300));
+    service_.reset();
+    app::PresenceService::configure({});
+    platform::DebugLog::setSink(nullptr);
+}
+
+app::SipAccount Phone::account(const QString& extension, const QString& password) {
+    app::SipAccount a;
+    a.id = QStringLiteral("acct-") + extension;
+    a.wsUrl = Rig::wssUrl();
+    a.domain = QStringLiteral("pbx.test");
+    a.authUser = extension;
+    a.password = password.isEmpty() ? Rig::password(extension) : password;
+    return a;
+}
+
+void Phone::boot(const QList<app::SipAccount>& accounts) {
+    for (const app::SipAccount& a : accounts)
+        credentials_.secrets[QStringLiteral("sip:") + a.id] = a.password;
+    preferences_->setString(QStringLiteral("sip_accounts"),
+                            app::SipAccount::encodeStoredList(accounts));
+    run([](app::SipService& service) -> QCoro::Task<void> {
+        if (co_await service.loadSavedAccount())
+            co_await service.startAll();
+    }(*service_));
+}
+
+bool Phone::waitStatus(const QString& status, std::chrono::milliseconds limit) {
+    return spinUntil([&] { return service_->status() == status; }, limit);
+}
+
+bool Phone::waitCallState(const QString& state, std::chrono::milliseconds limit) {
+    return spinUntil([&] { return service_->callStateName() == state; }, limit);
+}
+
+void Phone::run(QCoro::Task<void> operation) {
+    bool done = false;
+    [](QCoro::Task<void> task, bool& finished) -> QCoro::Task<void> {
+        co_await std::move(task);
+        finished = true;
+    }(std::move(operation), done);
+    spinUntil([&] { return done; }, std::chrono::seconds(10));
+}
+
+bool Phone::waitRegistered(const QString& id, std::chrono::milliseconds limit) {
+    return spinUntil(
+        [&] { return service_->registrationOf(id) == sip::RegistrationState::Registered; }, limit);
+}
+
+} // namespace zadi::interop
