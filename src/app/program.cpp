@@ -3,14 +3,20 @@
 #include "app/config/brand.h"
 #include "app/launch.h"
 #include "app/services/app_boot.h"
+#include "app/services/audio_devices.h"
 #include "app/services/contacts_service.h"
+#include "app/services/default_output_player.h"
+#include "app/services/desktop_call.h"
 #include "app/services/desktop_shell.h"
 #include "app/services/fcm_service.h"
 #include "app/services/gateway_service.h"
+#include "app/services/incoming_call_notice.h"
 #include "app/services/presence_service.h"
 #include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
 #include "app/services/sip_service/user_agent_line.h"
+#include "host/audio_channel.h"
+#include "host/ringtone_path.h"
 #include "media/media_engine.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
@@ -60,6 +66,10 @@ RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& prefe
 
 } // namespace
 
+// The audio devices, the ringing window and the desktop notification, as the telephony
+// service reaches them.
+SipService::Desktop desktopOf(Program::Parts& p);
+
 struct Program::Parts {
     explicit Parts(const AppProfile& profile)
         : preferences(profile.settingsFile())
@@ -71,6 +81,10 @@ struct Program::Parts {
     platform::KeychainCredentialStore credentials;
     platform::TokenProtector tokenProtector{credentials};
     platform::SystemDeviceInfo deviceInfo;
+    host::AudioChannel audioChannel{clock};
+    AudioDevices audio{audioChannel, preferences, clock, host::ringtonePath()};
+    DefaultOutputPlayer fallbackRinger{clock};
+    IncomingCallNotice notice;
     RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector)};
     media::MediaEngine media{{}, clock};
     std::unique_ptr<SipService> sip;
@@ -81,16 +95,36 @@ struct Program::Parts {
     bool started = false;
 };
 
+SipService::Desktop desktopOf(Program::Parts& p) {
+    SipService::Desktop desktop;
+    desktop.callConstraints = [&audio = p.audio]() -> QCoro::Task<media::AudioConstraints> {
+        co_return media::AudioConstraints::fromValue(co_await audio.callConstraints());
+    };
+    desktop.applyToCall = [&audio = p.audio](std::function<media::MediaSession*()> media,
+                                             int attempts) {
+        return audio.applyToCall(std::move(media), attempts);
+    };
+    desktop.ringIncoming = [] { DesktopCall::onIncoming(); };
+    desktop.stopRinging = [] { DesktopCall::stop(); };
+    desktop.announceIncoming = [&notice = p.notice](QString user, QString name, QString number) {
+        notice.announce(user, name, number);
+    };
+    desktop.withdrawIncoming = [&notice = p.notice] { notice.withdraw(); };
+    desktop.applyRemoteAudio = [&audio = p.audio](QVariantMap settings) {
+        return audio.applyRemote(std::move(settings));
+    };
+    desktop.numberFromUrl = DesktopShell::numberFromUrl;
+    return desktop;
+}
+
 Program::Program(Launch& launch)
     : parts_(std::make_unique<Parts>(launch.profile())) {
     Parts& p = *parts_;
     loadFonts();
-    try {
-        p.windowManager.init();
-    } catch (const std::exception& error) {
-        platform::debugLog(QStringLiteral("janela: preparar falhou: ") +
-                           QString::fromUtf8(error.what()));
-    }
+    DesktopCall::configure({&p.windowManager, &p.audio, &p.fallbackRinger});
+    QCoro::waitFor(DesktopCall::initWindow());
+    AudioDevices::setInstance(&p.audio);
+    QCoro::waitFor(p.audio.init());
     QCoro::connect(FcmService::init(), qApp, [] {});
 
     GatewayService::Settings gateway;
@@ -108,12 +142,20 @@ Program::Program(Launch& launch)
             return media.createSession(c);
         });
     dependencies.remoteConfig = &p.remoteConfig;
-    dependencies.desktop.numberFromUrl = DesktopShell::numberFromUrl;
+    dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();
     dependencies.acceptInvalidCertificates = Brand::acceptInvalidWebSocketCertificates();
     p.sip = std::make_unique<SipService>(std::move(dependencies));
     SipService::setInstance(p.sip.get());
-    PresenceService::configure({});
+    PresenceService::Settings presence;
+    presence.audioReport = [&audio = p.audio] { return audio.reportJson(); };
+    PresenceService::configure(presence);
+    QObject::connect(&p.audio, &AudioDevices::effectiveDevicesChanged, p.sip.get(),
+                     &SipService::applyDevicesToCurrentCall);
+    QObject::connect(&p.notice, &IncomingCallNotice::answerRequested, p.sip.get(),
+                     [sip = p.sip.get()] { sip->answer(); });
+    QObject::connect(&p.notice, &IncomingCallNotice::declineRequested, p.sip.get(),
+                     &SipService::hangup);
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
 
@@ -129,7 +171,8 @@ Program::Program(Launch& launch)
     auto* window = qobject_cast<QQuickWindow*>(p.engine.rootObjects().constFirst());
     p.windowManager.setWindow(window);
     launch.start(window, p.windowManager);
-    DesktopShell::init(launch.arguments(), [sip = p.sip.get()](QString link) { sip->dialUrl(link); });
+    DesktopShell::init(launch.arguments(),
+                       [sip = p.sip.get()](QString link) { sip->dialUrl(link); });
     p.started = true;
 }
 

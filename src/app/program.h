@@ -20,8 +20,10 @@ public:
     // False when the window could not be made.
     bool started() const;
 
-private:
+    // Everything the program is made of, in start-up order (program.cpp).
     struct Parts;
+
+private:
     std::unique_ptr<Parts> parts_;
 };
 

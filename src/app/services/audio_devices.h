@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -44,6 +45,8 @@ inline const QString lastRemote = QStringLiteral("audio_last_remote");
 
 class AudioDevices : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // Lists of {"id", "label"} maps, in the order the native side gives them.
     Q_PROPERTY(QVariantList inputs READ inputList NOTIFY changed)
     Q_PROPERTY(QVariantList outputs READ outputList NOTIFY changed)
