@@ -5,6 +5,23 @@ namespace zadi::app {
 namespace {
 
 const QString profileOption = QStringLiteral("--profile");
+const QString provisionOption = QStringLiteral("--provision");
+
+// Reads the value of `option` at `i` ("--option VALUE" or "--option=VALUE"): true when
+// `argument` is that option, with `value` empty when it has none.
+bool optionValue(const QString& option, const QStringList& arguments, qsizetype& i,
+                 QString& value) {
+    const QString& argument = arguments[i];
+    if (argument == option) {
+        value = i + 1 < arguments.size() ? arguments[++i] : QString();
+        return true;
+    }
+    if (argument.startsWith(option + QLatin1Char('='))) {
+        value = argument.mid(option.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -27,17 +44,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& profil
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.action = CommandLine::Action::Help;
             return line;
-        } else if (argument == profileOption ||
-                   argument.startsWith(profileOption + QLatin1Char('='))) {
-            const bool separate = argument == profileOption;
-            if (!separate) {
-                line.profileDir = argument.mid(profileOption.size() + 1);
-            } else {
-                line.profileDir = i + 1 < arguments.size() ? arguments[++i] : QString();
-            }
+        } else if (optionValue(profileOption, arguments, i, line.profileDir)) {
             if (line.profileDir.isEmpty()) {
                 line.action = CommandLine::Action::Error;
                 line.error = QStringLiteral("--profile precisa de uma pasta");
+                return line;
+            }
+        } else if (optionValue(provisionOption, arguments, i, line.provisionFile)) {
+            if (line.provisionFile.isEmpty()) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("--provision precisa de um arquivo");
                 return line;
             }
         } else {
@@ -60,6 +76,9 @@ QString commandLineHelp() {
         "  --profile PASTA  guarda configurações, histórico e registros em PASTA, e não na\n"
         "                   pasta do usuário; cada pasta é um telefone à parte (também pela\n"
         "                   variável de ambiente ZADI_PROFILE)\n"
+        "  --provision ARQUIVO\n"
+        "                   acrescenta as contas do texto de provisionamento em ARQUIVO (o\n"
+        "                   mesmo texto que se cola na tela de entrada) e abre o programa\n"
         "  --version        mostra a versão e sai\n"
         "  -h, --help       mostra esta ajuda e sai\n");
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the program's command line asks for, read before the window exists. Options:
 // --version, -h/--help, --profile DIR (also --profile=DIR; without it the ZADI_PROFILE
-// environment variable). Every other argument stays for the desktop shell, which dials the links
-// among them and ignores the rest; after "--" nothing is read as an option.
+// environment variable), --provision FILE (also --provision=FILE). Every other argument stays
+// for the desktop shell, which dials the links among them and ignores the rest; after "--"
+// nothing is read as an option.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ struct CommandLine {
     QStringList arguments;
     // For Action::Error: what went wrong, in one line.
     QString error;
+    // A provisioning text to add the accounts of at start; empty for none.
+    QString provisionFile{};
 
     bool operator==(const CommandLine&) const = default;
 };

@@ -43,6 +43,8 @@ public:
     const AppProfile& profile() const { return profile_; }
     // The arguments for DesktopShell::init.
     const QStringList& arguments() const { return commandLine_.arguments; }
+    // The provisioning text file whose accounts the program adds at start; empty for none.
+    const QString& provisionFile() const { return commandLine_.provisionFile; }
     host::ShellChannelHost& shellHost() { return shellHost_; }
 
 private:

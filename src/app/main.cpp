@@ -8,6 +8,8 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
 
@@ -15,13 +17,18 @@ int main(int argc, char* argv[]) {
     zadi::app::Launch launch;
     if (const std::optional<int> exitCode = launch.begin(argc, argv))
         return *exitCode;
+    auto provisioned = zadi::app::readProvisioning(launch.provisionFile());
+    if (const QString* problem = std::get_if<QString>(&provisioned)) {
+        fputs(qPrintable(QStringLiteral("--provision: ") + *problem + u'\n'), stderr);
+        return 1;
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QGuiApplication::setApplicationName(QStringLiteral("Zadi"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvix Zadi"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ZADI_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    zadi::app::Program program(launch);
+    zadi::app::Program program(launch, std::get<QList<zadi::app::SipAccount>>(provisioned));
     if (!program.started())
         return 1;
     return QGuiApplication::exec();

@@ -12,6 +12,7 @@
 #include "app/services/gateway_service.h"
 #include "app/services/incoming_call_notice.h"
 #include "app/services/presence_service.h"
+#include "app/services/provisioning.h"
 #include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
 #include "app/services/sip_service/user_agent_line.h"
@@ -29,6 +30,7 @@
 
 #include <QCoroQml>
 #include <QCoroTask>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -65,6 +67,23 @@ RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& prefe
 }
 
 } // namespace
+
+std::variant<QList<SipAccount>, QString> readProvisioning(const QString& path) {
+    if (path.isEmpty())
+        return QList<SipAccount>();
+    QFile file(path);
+    // A provisioning text is a small JSON document; a larger file is not one.
+    constexpr qint64 kLargest = 1 << 20;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("não consegui ler ") + path;
+    const QByteArray text = file.read(kLargest + 1);
+    if (text.size() > kLargest)
+        return provisioning_text::unknownFormat;
+    const ProvisioningResult result = parseProvisioning(QString::fromUtf8(text));
+    if (!result.ok())
+        return result.error.value_or(provisioning_text::noAccount);
+    return result.accounts;
+}
 
 // The audio devices, the ringing window and the desktop notification, as the telephony
 // service reaches them.
@@ -117,7 +136,7 @@ SipService::Desktop desktopOf(Program::Parts& p) {
     return desktop;
 }
 
-Program::Program(Launch& launch)
+Program::Program(Launch& launch, QList<SipAccount> provisioned)
     : parts_(std::make_unique<Parts>(launch.profile())) {
     Parts& p = *parts_;
     loadFonts();
@@ -160,7 +179,8 @@ Program::Program(Launch& launch)
                      &SipService::resumed);
 
     ContactsService::setInstance(&p.contacts);
-    p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty());
+    p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty(),
+                                       std::move(provisioned));
     AppBoot::setInstance(p.boot.get());
 
     QCoro::Qml::registerTypes();

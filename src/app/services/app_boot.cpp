@@ -16,24 +16,28 @@ AppBoot*& theInstance() {
 }
 
 QCoro::Task<void> run(QPointer<AppBoot> boot, SipService& sip, ContactsService& contacts,
-                      std::function<void(bool)> done) {
+                      QList<SipAccount> imported, std::function<void(bool)> done) {
     sip.attachRemoteConfig();
     contacts.load();
-    const auto account = co_await sip.loadSavedAccount();
-    if (account)
+    co_await sip.loadSavedAccount();
+    if (!imported.isEmpty())
+        co_await sip.importAccounts(imported);
+    const bool hasAccount = sip.activeAccount().has_value();
+    if (hasAccount)
         sip.startAll();
     if (boot)
-        done(account.has_value());
+        done(hasAccount);
 }
 
 } // namespace
 
 AppBoot::AppBoot(SipService& sip, ContactsService& contacts, bool remoteConfigAvailable,
-                 QObject* parent)
+                 QList<SipAccount> imported, QObject* parent)
     : QObject(parent)
     , sip_(sip)
     , contacts_(contacts)
-    , remoteConfigAvailable_(remoteConfigAvailable) {}
+    , remoteConfigAvailable_(remoteConfigAvailable)
+    , imported_(std::move(imported)) {}
 
 AppBoot* AppBoot::instance() {
     return theInstance();
@@ -54,7 +58,7 @@ void AppBoot::boot() {
     if (started_)
         return;
     started_ = true;
-    run(this, sip_, contacts_, [this](bool hasAccount) {
+    run(this, sip_, contacts_, std::exchange(imported_, {}), [this](bool hasAccount) {
         hasAccount_ = hasAccount;
         booting_ = false;
         emit changed();

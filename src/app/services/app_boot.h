@@ -4,6 +4,9 @@
 // two flags as the singleton `AppBoot`: `booting` until the stored accounts have been looked
 // at, then whether an account exists.
 
+#include "app/models/sip_account.h"
+
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,8 +27,9 @@ class AppBoot : public QObject {
     Q_PROPERTY(bool remoteConfigAvailable READ remoteConfigAvailable CONSTANT)
 
 public:
+    // `imported`: accounts given at start, added once the stored ones are loaded.
     AppBoot(SipService& sip, ContactsService& contacts, bool remoteConfigAvailable,
-            QObject* parent = nullptr);
+            QList<SipAccount> imported = {}, QObject* parent = nullptr);
 
     static AppBoot* instance();
     static void setInstance(AppBoot* boot);
@@ -45,6 +49,7 @@ private:
     SipService& sip_;
     ContactsService& contacts_;
     bool remoteConfigAvailable_;
+    QList<SipAccount> imported_;
     bool started_ = false;
     bool booting_ = true;
     bool hasAccount_ = false;

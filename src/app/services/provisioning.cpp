@@ -68,6 +68,7 @@ std::optional<SipAccount> _mapAccount(const ordered_json& entry, int index) {
     account.extension = extension;
     account.pbxHost = pbxHost;
     account.remote = false;
+    account.pinnedCertificate = usableText(entry, {"pinnedCertificate"});
     return account;
 }
 

@@ -138,6 +138,10 @@ public:
     QCoro::Task<void> switchAccount(QString id);
     QCoro::Task<void> clearAccount();
     QCoro::Task<void> setDisplayName(QString id, QString name);
+    // Adds accounts given at start (a provisioning file): each replaces, in place and with its
+    // id, an account of the same user on the same server, or joins the list. The last one
+    // becomes the active account. Lines are not started here.
+    QCoro::Task<void> importAccounts(QList<SipAccount> imported);
 
     // Lines and registration.
     QString status() const;

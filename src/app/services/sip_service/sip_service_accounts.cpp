@@ -164,6 +164,22 @@ QCoro::Task<void> SipService::clearAccount() {
         co_await forgetPassword(account.id);
 }
 
+QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported) {
+    for (SipAccount account : imported) {
+        const auto same =
+            std::find_if(s_.accounts.begin(), s_.accounts.end(),
+                         [&](const SipAccount& a) { return sameAccount(a, account); });
+        if (same != s_.accounts.end()) {
+            account.id = same->id;
+            *same = account;
+        } else {
+            s_.accounts.push_back(account);
+        }
+        s_.activeAccount = account;
+    }
+    co_await _persistAccounts();
+}
+
 QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
     const int index = indexOfAccount(id);
     if (index < 0)

@@ -60,4 +60,9 @@ inline const QString history = QStringLiteral("call_history");
 // The credential store's key of an account's password.
 QString passwordKey(const QString& accountId);
 
+// Two records of the same account: the same user on the same server.
+inline bool sameAccount(const SipAccount& a, const SipAccount& b) {
+    return a.authUser == b.authUser && a.serverHost() == b.serverHost();
+}
+
 } // namespace zadi::app

@@ -41,10 +41,6 @@ QCoro::Task<void> sampleThenFlush(PresenceService::StatsSource source, QString e
     co_await PresenceService::flushCall();
 }
 
-bool sameAccount(const SipAccount& a, const SipAccount& b) {
-    return a.authUser == b.authUser && a.serverHost() == b.serverHost();
-}
-
 } // namespace
 
 void SipService::attachRemoteConfig() {
@@ -92,9 +88,10 @@ QCoro::Task<void> SipService::applyRemoteAccounts(QList<SipAccount> incoming) {
         SipAccount updated = offered.copyWith({.remote = true});
         updated.id = first.id;
         updated.authUser = first.authUser;
-        // A certificate the user chose to trust stays trusted while the server is the same.
-        updated.pinnedCertificate =
-            updated.serverHost() == first.serverHost() ? first.pinnedCertificate : QString();
+        // A certificate the user chose to trust stays trusted while the server is the same,
+        // unless the provisioning names one itself.
+        if (updated.pinnedCertificate.isEmpty() && updated.serverHost() == first.serverHost())
+            updated.pinnedCertificate = first.pinnedCertificate;
         seen.insert(first.id);
         s_.accounts[matches.first()] = updated;
         if (isActive(first.id))

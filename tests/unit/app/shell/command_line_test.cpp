@@ -31,6 +31,7 @@ TEST_P(CommandLineTest, Parses) {
     EXPECT_EQ(line.arguments.join(QLatin1Char('|')).toStdString(),
               c.expected.arguments.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(line.error.isEmpty(), c.expected.action != Action::Error);
+    EXPECT_EQ(line.provisionFile.toStdString(), c.expected.provisionFile.toStdString());
 }
 
 const QString dir = QStringLiteral("/tmp/p1");
@@ -85,13 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
               {QStringLiteral("--fullscreen"), QStringLiteral("-platform"),
                QStringLiteral("offscreen"), QStringLiteral("/home/a/b.txt")},
               {}}},
+        Case{"provision_file",
+             {QStringLiteral("--provision"), dir, link},
+             {},
+             {Action::Run, {}, {link}, {}, dir}},
+        Case{"provision_joined",
+             {QStringLiteral("--provision=") + dir},
+             {},
+             {Action::Run, {}, {}, {}, dir}},
+        Case{"provision_without_file",
+             {QStringLiteral("--provision")},
+             {},
+             {Action::Error, {}, {}, {}}},
         Case{"after_double_dash_nothing_is_an_option",
              {QStringLiteral("--"), QStringLiteral("--version"), QStringLiteral("--profile")},
              {},
              {Action::Run, {}, {QStringLiteral("--version"), QStringLiteral("--profile")}, {}}}));
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndVersionNamesTheProduct) {
-    for (const char* option : {"--profile PASTA", "ZADI_PROFILE", "--version", "-h, --help"}) {
+    for (const char* option :
+         {"--profile PASTA", "ZADI_PROFILE", "--provision ARQUIVO", "--version", "-h, --help"}) {
         EXPECT_TRUE(commandLineHelp().contains(QLatin1String(option))) << option;
     }
     EXPECT_TRUE(commandLineHelp().startsWith(QStringLiteral("Uso: quorvix-zadi")));

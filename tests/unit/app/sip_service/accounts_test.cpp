@@ -141,5 +141,17 @@ TEST_F(SipServiceTest, AFailedWriteReachesTheCallerAndKeepsTheOldValue) {
     EXPECT_TRUE(service->blfExts().isEmpty());
 }
 
+TEST_F(SipServiceTest, ImportedAccountsReplaceTheSameUserOnTheSameServerAndBecomeActive) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    SipAccount again = account("new-id", "202");
+    again.password = "changed";
+    finish(service->importAccounts({again, account("n3", "203")}));
+    ASSERT_EQ(service->accounts().size(), 3);
+    EXPECT_EQ(service->accounts().at(1).id, "a2") << "kept its id and place";
+    EXPECT_EQ(credentials.secrets["sip:a2"], "changed");
+    EXPECT_EQ(service->activeAccount()->id, "n3");
+    EXPECT_EQ(preferences.getString("active_account_id"), "n3");
+}
+
 } // namespace
 } // namespace zadi::app::testing

@@ -1,6 +1,15 @@
-// History: capped at the newest 200, truncated durations, unreadable stored text, clearing.
+// History: capped at the newest 200, truncated durations, unreadable stored text, clearing,
+// and a history file that a crash at any moment leaves readable.
 
+#include "platform/settings_preferences.h"
 #include "sip_service_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace zadi::app::testing {
 namespace {
@@ -56,6 +65,30 @@ TEST_F(SipServiceTest, AFailedHistoryWriteKeepsTheEntryInMemory) {
     line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
     line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
     EXPECT_EQ(service->history().size(), 1);
+}
+
+TEST(HistoryFile, AKillAtAnyMomentLeavesAReadableHistory) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Zadi.ini");
+    for (int round = 0; round < 15; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(ZADI_HISTORY_WRITER), {ini});
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "the writer did not start";
+        // Spread the kills over the writer's first moments of writing: 0 to 56 ms.
+        QThread::msleep(static_cast<unsigned long>(round * 4));
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        writer.waitForFinished();
+        const platform::SettingsPreferences stored(ini);
+        const auto text = stored.getString("call_history");
+        if (!text) {
+            QFile raw(ini);
+            raw.open(QIODevice::ReadOnly);
+            EXPECT_FALSE(raw.readAll().contains("call_history")) << "unreadable, round " << round;
+            continue;
+        }
+        EXPECT_NO_THROW(CallLogEntry::decodeList(*text)) << "round " << round;
+        EXPECT_LE(CallLogEntry::decodeList(*text).size(), 200);
+    }
 }
 
 } // namespace

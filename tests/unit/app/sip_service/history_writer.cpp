@@ -1,0 +1,45 @@
+// A phone that does nothing but end calls, each ending written to the history in the INI file
+// given as its argument, until it is killed. The history test kills it at random moments.
+
+#include "../../../support/app/fake_line.h"
+#include "app/services/sip_service/sip_service.h"
+#include "platform/manual_clock.h"
+#include "platform/memory_credential_store.h"
+#include "platform/settings_preferences.h"
+
+#include <QCoreApplication>
+
+using namespace zadi;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    platform::ManualClock clock;
+    platform::SettingsPreferences preferences{QString::fromLocal8Bit(argv[1])};
+    platform::MemoryCredentialStore credentials;
+    app::testing::FakeLines lines;
+    app::SipService::Dependencies deps;
+    deps.clock = &clock;
+    deps.preferences = &preferences;
+    deps.credentials = &credentials;
+    deps.lines = lines.factory();
+    app::SipService service(std::move(deps));
+    app::SipAccount account;
+    account.id = QStringLiteral("a1");
+    account.authUser = QStringLiteral("201");
+    account.domain = QStringLiteral("pbx.test");
+    account.wsUrl = QStringLiteral("wss://pbx.test:8443");
+    service.addAccount(account);
+    app::testing::FakeLine& line = *lines.of(QStringLiteral("201"));
+    fputs("writing\n", stdout);
+    fflush(stdout);
+    for (unsigned n = 0;; ++n) {
+        const auto call = std::make_shared<app::testing::FakeCall>(
+            QString::number(n), sip::CallDirection::Outgoing, QStringLiteral("Maria"),
+            QString::number(1000 + n % 9000));
+        line.reportCall(call, sip::CallState::CallInitiation, sip::Originator::Local);
+        line.reportCall(call, sip::CallState::Failed, sip::Originator::Remote,
+                        QStringLiteral("486 Busy Here"));
+    }
+}
