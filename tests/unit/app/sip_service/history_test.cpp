@@ -72,8 +72,9 @@ TEST(HistoryFile, AKillAtAnyMomentLeavesAReadableHistory) {
     const QString ini = dir.filePath("Zadi.ini");
     for (int round = 0; round < 15; ++round) {
         QProcess writer;
+        writer.setStandardErrorFile(QProcess::nullDevice());
         writer.start(QStringLiteral(ZADI_HISTORY_WRITER), {ini});
-        ASSERT_TRUE(writer.waitForReadyRead(10000)) << "the writer did not start";
+        ASSERT_TRUE(writer.waitForReadyRead(60000)) << "the writer did not start, round " << round;
         // Spread the kills over the writer's first moments of writing: 0 to 56 ms.
         QThread::msleep(static_cast<unsigned long>(round * 4));
         ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);

@@ -3,6 +3,7 @@
 
 #include "../../../support/app/fake_line.h"
 #include "app/services/sip_service/sip_service.h"
+#include "platform/debug_log.h"
 #include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
+    // Thousands of calls a second: their log lines would only fill pipes and disks.
+    struct Silent final : platform::LogSink {
+        void write(const QString&) override {}
+    };
+    platform::DebugLog::setSink(std::make_shared<Silent>());
     platform::ManualClock clock;
     platform::SettingsPreferences preferences{QString::fromLocal8Bit(argv[1])};
     platform::MemoryCredentialStore credentials;
