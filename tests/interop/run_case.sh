@@ -47,6 +47,7 @@ if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
     fi
     bash "$HERE/rig/stop.sh" "$DIR" KILL
     ip netns del "$NS" 2>/dev/null
+    rm -rf "/etc/netns/$NS"
     if [[ "${rc:-1}" == 0 && -z "${ZADI_INTEROP_KEEP:-}" ]]; then
       rm -rf "$DIR"
     else
@@ -55,6 +56,8 @@ if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
   }
   trap cleanup EXIT
   ip netns add "$NS" || exit 1
+  # Inside the namespace the rig's SIP domain names loopback (the gateway of its accounts).
+  mkdir -p "/etc/netns/$NS" && printf '127.0.0.1 localhost pbx.test\n' > "/etc/netns/$NS/hosts"
   ZADI_INTEROP_INSIDE=1 ip netns exec "$NS" bash "$0" "$CASE" "$CLI" "$DIR"
   rc=$?
   exit $rc

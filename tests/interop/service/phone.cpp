@@ -24,8 +24,15 @@ Phone::Phone(Options options)
     engine.recordPath = options_.recordPath;
     media_ = std::make_unique<media::MediaEngine>(engine, platform::appClock());
 
+    if (!options_.centralHost.isEmpty()) {
+        tokenProtector_ = std::make_unique<platform::TokenProtector>(credentials_);
+        remoteConfig_ = std::make_unique<app::RemoteConfig>(app::RemoteConfig::Dependencies{
+            preferences_.get(), options_.centralHost, tokenProtector_.get(), nullptr});
+        run(remoteConfig_->init());
+    }
     app::PresenceService::Settings presence;
     presence.clock = &clock_;
+    presence.remoteConfig = remoteConfig_.get();
     app::PresenceService::configure(presence);
 
     app::SipService::Dependencies deps;
@@ -37,6 +44,8 @@ Phone::Phone(Options options)
             return media_->createSession(c);
         });
     deps.acceptInvalidCertificates = true;
+    deps.remoteConfig = remoteConfig_.get();
+    deps.centralHost = options_.centralHost;
     deps.desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
         media::AudioConstraints constraints;
         constraints.captureDevice = options_.capture;
@@ -46,6 +55,7 @@ Phone::Phone(Options options)
     deps.desktop.ringIncoming = [this] { ++rings; };
     deps.desktop.stopRinging = [this] { ++ringStops; };
     service_ = std::make_unique<app::SipService>(std::move(deps));
+    service_->attachRemoteConfig();
     QObject::connect(service_.get(), &app::SipService::changed, [this] {
         const QString state = service_->callStateName();
         if (callStates.isEmpty() || callStates.last() != state)

@@ -3,11 +3,13 @@
 // account, the WebRTC media engine), on the rig, with its own timers on a manual clock, its
 // preferences in an INI file of its own and its debug log in a file.
 
+#include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
 #include "media/media_engine.h"
 #include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
+#include "platform/token_protector.h"
 
 #include <memory>
 
@@ -20,6 +22,8 @@ public:
         std::string capture = "tone:1000";
         // Recording of what the far end sends (the engine numbers later calls' files).
         std::string recordPath;
+        // The central server's host; empty for a phone without one.
+        QString centralHost;
     };
     explicit Phone(Options options);
     Phone()
@@ -27,6 +31,8 @@ public:
     ~Phone();
 
     app::SipService& service() { return *service_; }
+    // The remote configuration, when the phone has a central server.
+    app::RemoteConfig& remoteConfig() { return *remoteConfig_; }
     platform::ManualClock& clock() { return clock_; }
     QString iniPath() const { return preferences_->filePath(); }
     QString logPath() const { return log_; }
@@ -54,6 +60,8 @@ private:
     platform::ManualClock clock_;
     std::unique_ptr<platform::SettingsPreferences> preferences_;
     platform::MemoryCredentialStore credentials_;
+    std::unique_ptr<platform::TokenProtector> tokenProtector_;
+    std::unique_ptr<app::RemoteConfig> remoteConfig_;
     std::unique_ptr<media::MediaEngine> media_;
     std::unique_ptr<app::SipService> service_;
     QString log_;

@@ -134,6 +134,13 @@ QCoro::QmlTask SipService::forQml(QCoro::Task<void> operation) {
 }
 
 QCoro::QmlTask SipService::callTarget(const QString& target) {
+    // Nothing to dial is no error of the service, but the person who pressed the button
+    // should know why nothing happened.
+    if (target.trimmed().isEmpty())
+        return forQml([]() -> QCoro::Task<void> {
+            throw std::runtime_error(sip_service_text::nothingToDial.toStdString());
+            co_return;
+        }());
     return forQml(call(target));
 }
 QCoro::QmlTask SipService::answerCall() {

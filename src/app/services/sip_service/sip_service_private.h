@@ -44,6 +44,7 @@ inline const QString onHold = QStringLiteral("Em espera");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
+inline const QString nothingToDial = QStringLiteral("Digite um número ou endereço para ligar.");
 } // namespace sip_service_text
 
 namespace sip_service_keys {
