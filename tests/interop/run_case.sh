@@ -581,16 +581,18 @@ PY
 
 case_attended_transfer() {
   start_call_rig
-  # 203 ends no call by itself unless one is replaced; the peer hangs up 5 s after each answer
+  # 203 ends no call by itself unless one is replaced; the peer hangs up 15 s after each answer,
+  # long after the transfer is through even on a loaded machine (the consultation and the REFER
+  # happen while its first call lasts)
   # shellcheck disable=SC2046
   cli target answer $(account 203) --insecure-tls
-  peer transferee 202 --answer --accept-refer --duration 5
+  peer transferee 202 --answer --accept-refer --duration 15
   wait_for target "$REGISTERED" 10
   wait_for transferee "$PEER_REGISTERED" 15
   # shellcheck disable=SC2046
   cli transferor call 202 $(account 201) --insecure-tls --attended-to 203
-  expect_exit transferor 30 0
-  expect_exit target 20 0
+  expect_exit transferor 40 0
+  expect_exit target 30 0
   expect_exit transferee 10 0
   local call_id local_tag remote_tag refer_to
   call_id="$(field transferor call_id event=call remote_user=203 state=confirmed)"

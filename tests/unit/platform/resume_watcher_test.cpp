@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zadi::platform {
 namespace {
 
-void settle() {
+// Runs the event loop for `ms` milliseconds, or until `done` holds.
+void settle(
+    int ms = 300, const std::function<bool()>& done = [] { return false; }) {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 300)
+    while (elapsed.elapsed() < ms && !done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -50,6 +54,7 @@ TEST(ResumeWatcher, WakingFromSuspendIsAResumeAndOnlyLogindIsBelieved) {
     settle();
     EXPECT_EQ(resumed, 0) << "only logind's own signal counts";
     announce(logind, false);
+    settle(10000, [&] { return resumed > 0; });
     settle();
     EXPECT_EQ(resumed, 1);
 }
