@@ -3,7 +3,6 @@
 #include "media/media_session.h"
 #include "platform/debug_log.h"
 
-#include <QCoro/QCoroQml>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QPointer>
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
@@ -158,8 +156,7 @@ void AudioDevices::setInstance(AudioDevices* devices) {
 }
 
 AudioDevices* AudioDevices::create(QQmlEngine*, QJSEngine*) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { QCoro::Qml::registerTypes(); });
+    Q_ASSERT_X(theInstance, "AudioDevices", "start-up sets the instance before QML runs");
     // The engine must not take ownership of an object that start-up owns.
     QJSEngine::setObjectOwnership(theInstance, QJSEngine::CppOwnership);
     return theInstance;

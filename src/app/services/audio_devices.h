@@ -66,7 +66,8 @@ public:
     // The one instance of the program, set at start-up.
     static AudioDevices* instance();
     static void setInstance(AudioDevices* devices);
-    // The QML singleton: the instance set at start-up (owned by C++).
+    // The QML singleton: the instance set at start-up (owned by C++). QCoro's QML types are
+    // registered at start-up too, for the tasks the QML operations answer.
     static AudioDevices* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Loads the stored choices, then refreshes. Once, at start-up.

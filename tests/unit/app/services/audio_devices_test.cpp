@@ -7,7 +7,8 @@
 #include "media/audio_constraints.h"
 #include "media/media_session.h"
 
-#include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -522,28 +523,49 @@ TEST_F(AudioDevicesTest, HotPlugDuringARefreshRunsOneMoreAfterIt) {
     EXPECT_EQ(channel_.callsOf(QStringLiteral("devices")).size(), 3u);
 }
 
-TEST_F(AudioDevicesTest, QmlGetsResultsThroughThen) {
+TEST_F(AudioDevicesTest, ScreensReachItAsTheZadiServicesSingleton) {
     wait(devices_.init());
     channel_.reply(QStringLiteral("ringStart"), true);
     channel_.reply(QStringLiteral("micLevel"), 0.25);
-    QJSEngine engine;
-    QJSEngine::setObjectOwnership(&devices_, QJSEngine::CppOwnership);
-    engine.globalObject().setProperty(QStringLiteral("audio"), engine.newQObject(&devices_));
-    const QJSValue result = engine.evaluate(QStringLiteral(R"(
-        var seen = {};
-        audio.startRing("usb_headset").then(function (ok) { seen.ring = ok; });
-        audio.readMicLevel().then(function (level) { seen.level = level; });
-        seen.inputs = audio.inputs.map(function (d) { return d.label; }).join("|");
-        seen.effective = audio.effective("output") + "/" + audio.labelOf("speakers");
-        seen;)"));
-    ASSERT_FALSE(result.isError()) << result.toString().toStdString();
+    AudioDevices::setInstance(&devices_);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Zadi.Services
+        QtObject {
+            id: root
+            property var ring
+            property real level: -1
+            property string inputs: AudioDevices.inputs.map(d => d.label).join("|")
+            // Reading a list makes the binding follow every change notice.
+            property string output: AudioDevices.outputs,
+                AudioDevices.effective("output") + "/" + AudioDevices.labelOf("speakers")
+            property bool muted: AudioDevices.micMuted
+            Component.onCompleted: {
+                AudioDevices.startRing("usb_headset").then(ok => root.ring = ok)
+                AudioDevices.readMicLevel().then(level => root.level = level)
+            }
+        })",
+                      QUrl());
+    const std::unique_ptr<QObject> screen(component.create());
+    ASSERT_TRUE(screen) << component.errorString().toStdString();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(result.property("ring").toBool());
-    EXPECT_DOUBLE_EQ(result.property("level").toNumber(), 0.25);
-    EXPECT_EQ(result.property("inputs").toString(),
-              QStringLiteral("Microfone do headset|Microfone da webcam"));
-    EXPECT_EQ(result.property("effective").toString(), QStringLiteral("speakers/Alto-falantes"));
+    EXPECT_EQ(screen->property("ring"), true);
+    EXPECT_DOUBLE_EQ(screen->property("level").toDouble(), 0.25);
+    EXPECT_EQ(screen->property("inputs"), "Microfone do headset|Microfone da webcam");
+    EXPECT_EQ(screen->property("output"), "speakers/Alto-falantes");
     EXPECT_EQ(lastArguments(QStringLiteral("ringStart")).value("deviceId"), "usb_headset");
+
+    // A refresh that finds the microphone muted redraws what depends on it.
+    channel_.reply(QStringLiteral("micInfo"), QVariantMap{{"muted", true}});
+    host({device("usb_mic", "Microfone USB")}, {}, {});
+    wait(devices_.refresh());
+    EXPECT_EQ(screen->property("inputs"), "Microfone USB");
+    EXPECT_EQ(screen->property("output"), "/");
+    EXPECT_EQ(screen->property("muted"), true);
+    AudioDevices::setInstance(nullptr);
 }
 
 } // namespace
