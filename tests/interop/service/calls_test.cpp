@@ -5,6 +5,8 @@
 #include "phone.h"
 #include "rig.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -199,6 +201,33 @@ TEST_F(Calls, AttendedTransferJoinsTheFarEndToTheConsultedParty) {
     EXPECT_EQ(sip().history().front().number, "202");
     EXPECT_EQ(Rig::proxyLog("FIX: REFER 201 -> 202 Refer-To: <sip:203@pbx.test?Replaces=").size(),
               1);
+}
+
+TEST_F(Calls, AnAnswerThatRefusesTheAudioFailsWithItsReason) {
+    // sipp answers with its audio stream refused (port 0): a call without any audio
+    QString scenario = rigScenario("uas_answer.xml");
+    const QString offered = "m=audio [media_port] RTP/AVP";
+    ASSERT_TRUE(scenario.contains(offered));
+    scenario.replace(offered, "m=audio 0 RTP/AVP");
+    auto uas = sippUas("uas", "209", 5071, scenario);
+    start();
+    QStringList reasons;
+    QObject::connect(&sip(), &app::SipService::callFailed,
+                     [&](const QString& reason) { reasons << reason; });
+    call("209");
+    ASSERT_TRUE(spinUntil([&] { return !reasons.isEmpty(); }, 20s))
+        << phone->callStates.join(' ').toStdString();
+    EXPECT_TRUE(reasons.front().startsWith("Bad Media Description"))
+        << reasons.front().toStdString();
+    EXPECT_FALSE(sip().hasCurrentCall());
+    ASSERT_EQ(sip().history().size(), 1);
+    EXPECT_FALSE(sip().history().front().connected);
+    // the far end is told: the dialog it confirmed is acknowledged and ended
+    ASSERT_TRUE(uas->waitFinished(15s));
+    QFile messages(Rig::dir() + "/uas.messages");
+    ASSERT_TRUE(messages.open(QIODevice::ReadOnly));
+    const QByteArray received = messages.readAll();
+    EXPECT_TRUE(received.contains("\nACK sip:209@") && received.contains("\nBYE sip:209@"));
 }
 
 } // namespace

@@ -149,6 +149,61 @@ bool toneIn(const QString& path, int hz) {
     return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
 }
 
+QString rigScenario(const QString& fileName) {
+    return readFile(env("ZADI_RIG") + QStringLiteral("/scenarios/") + fileName);
+}
+
+std::unique_ptr<Companion> sippUas(const QString& name, const QString& extension, int port,
+                                   const QString& scenarioText) {
+    const QString ext = extension;
+    const QString sipPort = QString::number(port);
+    Rig::run(
+        QStringLiteral("sipp"),
+        {QStringLiteral("-sf"),      env("ZADI_RIG") + QStringLiteral("/scenarios/register.xml"),
+         QStringLiteral("-s"),       ext,
+         QStringLiteral("-au"),      ext,
+         QStringLiteral("-ap"),      Rig::password(ext),
+         QStringLiteral("-key"),     QStringLiteral("domain"),
+         QStringLiteral("pbx.test"), QStringLiteral("-key"),
+         QStringLiteral("expires"),  QStringLiteral("600"),
+         QStringLiteral("-i"),       QStringLiteral("127.0.0.1"),
+         QStringLiteral("-p"),       sipPort,
+         QStringLiteral("-m"),       QStringLiteral("1"),
+         QStringLiteral("-nostdin"), QStringLiteral("-timeout"),
+         QStringLiteral("10"),       QStringLiteral("127.0.0.1:5060")});
+    const QString scenario = Rig::dir() + u'/' + name + QStringLiteral(".xml");
+    QFile file(scenario);
+    if (!file.open(QIODevice::WriteOnly) || file.write(scenarioText.toUtf8()) < 0)
+        throw std::runtime_error("cannot write " + scenario.toStdString());
+    file.close();
+    return std::make_unique<Companion>(
+        QStringLiteral("sipp"),
+        QStringList{QStringLiteral("-sf"),
+                    scenario,
+                    QStringLiteral("-s"),
+                    ext,
+                    QStringLiteral("-key"),
+                    QStringLiteral("domain"),
+                    QStringLiteral("pbx.test"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("127.0.0.1"),
+                    QStringLiteral("-mi"),
+                    QStringLiteral("127.0.0.1"),
+                    QStringLiteral("-mp"),
+                    QString::number(port + 1000),
+                    QStringLiteral("-p"),
+                    sipPort,
+                    QStringLiteral("-m"),
+                    QStringLiteral("1"),
+                    QStringLiteral("-nostdin"),
+                    QStringLiteral("-timeout"),
+                    QStringLiteral("30"),
+                    QStringLiteral("-trace_msg"),
+                    QStringLiteral("-message_file"),
+                    Rig::dir() + u'/' + name + QStringLiteral(".messages")},
+        name);
+}
+
 std::unique_ptr<Companion> zadiCli(const QString& name, const QString& extension,
                                    const QStringList& arguments) {
     const QString passwordFile = passwordFileOf(name, extension);

@@ -63,6 +63,13 @@ std::unique_ptr<Companion> sipPeer(const QString& name, const QString& extension
 // Whether `hz` dominates the second half of the WAV recording at `path`.
 bool toneIn(const QString& path, int hz);
 
+// sipp as extension `extension` on `port`, registered (synchronously), then playing the
+// scenario in `scenarioText` (the text of a sipp scenario file) for one call.
+std::unique_ptr<Companion> sippUas(const QString& name, const QString& extension, int port,
+                                   const QString& scenarioText);
+// The text of one of the rig's sipp scenarios.
+QString rigScenario(const QString& fileName);
+
 // zadi-cli with an account of the rig: `zadi-cli MODE [ARGS...] --ws-url ... --user EXT`.
 std::unique_ptr<Companion> zadiCli(const QString& name, const QString& extension,
                                    const QStringList& arguments);
