@@ -1,14 +1,17 @@
-# The two commands of the project: `make run` and `make test`. Plus `make screenshots`.
+# The two commands of the project: `make run` and `make test`. Plus `make screenshots` and
+# `make bench` (the whole-program benchmarks, see bench/app/README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
+BENCH_BUILD ?= build-bench
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run test build build-test screenshots package deps-run deps-package deps-test clean
+.PHONY: run test build build-test screenshots bench package deps-run deps-package deps-test \
+	deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
@@ -18,6 +21,9 @@ deps-package:
 
 deps-test:
 	@bash scripts/install-deps.sh test
+
+deps-bench:
+	@bash scripts/install-deps.sh bench
 
 build: deps-run
 	@cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZADI_BUILD_TESTS=OFF >/dev/null
@@ -39,8 +45,14 @@ package: deps-package build
 	@cd $(BUILD) && cpack -G DEB >/dev/null
 	@bash scripts/check-package.sh $(BUILD)/quorvix-zadi_*.deb
 
+# A Release build of the program and the benchmarks, then every whole-program benchmark (root).
+bench: deps-bench
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench zadi-floor-window
+	@bash bench/app/run.sh $(BENCH_BUILD)
+
 screenshots: build-test
 	@bash scripts/screenshots.sh $(TEST_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a role needs: "run" (build and start the softphone), "package"
-# (also the Debian package's checkers) or "test" (everything "run" needs plus the package's
-# checkers, the test tools and the local test servers). Idempotent: packages
+# (also the Debian package's checkers), "test" (everything "run" needs plus the package's
+# checkers, the test tools and the local test servers) or "bench" (everything "test" needs plus
+# the far-end phone and the recorder of the whole-program benchmarks). Idempotent: packages
 # already present are skipped without touching the network.
 set -euo pipefail
 
@@ -35,10 +36,13 @@ test_pkgs=(
 
 package_pkgs=(desktop-file-utils appstream lintian)
 
+bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0)
+
 wanted=("${run_pkgs[@]}")
 [ "$role" = run ] || wanted+=("${package_pkgs[@]}")
-if [ "$role" = test ]; then
+if [ "$role" = test ] || [ "$role" = bench ]; then
   wanted+=("${test_pkgs[@]}")
+  [ "$role" = test ] || wanted+=("${bench_pkgs[@]}")
   # The WebRTC test peers run on Node.js; a Node.js installed some other way is kept.
   command -v npm >/dev/null || wanted+=(nodejs npm)
 fi
