@@ -78,7 +78,9 @@ class SipService : public QObject {
     Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY changed)
     // Busy lamps and history.
     Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY changed)
-    Q_PROPERTY(QVariantList history READ historyList NOTIFY changed)
+    // The history has a signal of its own: building its list is the costly read, and lamps and
+    // the call timer change the rest many times a second.
+    Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
 
 public:
     // How the service reaches the audio devices, the incoming-call window and the desktop's
@@ -241,7 +243,10 @@ public:
     static bool _isBlank(const std::optional<QString>& text);
 
 signals:
+    // Any state but the history changed.
     void changed();
+    // The call history changed.
+    void historyChanged();
     // The current call failed before it was answered, for the reason given (a status line such
     // as "488 Not Acceptable Here", or why the media could not start).
     void callFailed(const QString& reason);

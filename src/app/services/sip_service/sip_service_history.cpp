@@ -26,6 +26,7 @@ void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
     entry.time = *s_.callStartedAt;
     s_.historyEntries.prepend(entry);
     _persistHistory();
+    emit historyChanged();
 }
 
 // The store replaces its file in one step, so a crash at any moment leaves the old history or
@@ -53,11 +54,13 @@ void SipService::_loadHistory() {
         platform::debugLog(QStringLiteral("histórico: ler falhou: ") +
                            QString::fromUtf8(error.what()));
     }
+    emit historyChanged();
 }
 
 QCoro::Task<void> SipService::clearHistory() {
     deps_.preferences->setString(sip_service_keys::history, QStringLiteral("[]"));
     s_.historyEntries.clear();
+    emit historyChanged();
     emit changed();
     co_return;
 }

@@ -1,10 +1,11 @@
 // History: capped at the newest 200, truncated durations, unreadable stored text, clearing,
-// and a history file that a crash at any moment leaves readable.
+// its own change signal, and a history file that a crash at any moment leaves readable.
 
 #include "platform/settings_preferences.h"
 #include "sip_service_fixture.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,6 +66,29 @@ TEST_F(SipServiceTest, AFailedHistoryWriteKeepsTheEntryInMemory) {
     line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
     line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
     EXPECT_EQ(service->history().size(), 1);
+}
+
+// The window's history list is rebuilt only when the history changes: lamps and the running
+// call's timer, which change many times a second, leave it alone.
+TEST_F(SipServiceTest, OnlyHistoryChangesSignalTheHistory) {
+    int historySignals = 0;
+    QObject::connect(service.get(), &SipService::historyChanged, [&] { ++historySignals; });
+    FakeLine& line = registeredLine();
+    finish(service->setBlfExts({"202"}));
+    historySignals = 0;
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Confirmed);
+    line.reportNotify("<presence entity=\"sip:202@pbx.test\"><note>On the phone</note></presence>");
+    clock.advance(3s);
+    EXPECT_EQ(historySignals, 0);
+    line.reportCall(call, CallState::Ended, sip::Originator::Local);
+    EXPECT_EQ(historySignals, 1);
+    finish(service->clearHistory());
+    EXPECT_EQ(historySignals, 2);
+    const QMetaProperty history = SipService::staticMetaObject.property(
+        SipService::staticMetaObject.indexOfProperty("history"));
+    EXPECT_EQ(history.notifySignal().name(), "historyChanged");
 }
 
 TEST(HistoryFile, AKillAtAnyMomentLeavesAReadableHistory) {
