@@ -104,26 +104,28 @@ void Launch::start(QQuickWindow* window, platform::WindowManager& windowManager)
                                QString::fromUtf8(error.what()));
         }
     };
-    const auto afterNextFrame =
-        [target = QPointer<QQuickWindow>(window)](std::function<void()> callback) {
-            if (!target) {
-                QMetaObject::invokeMethod(qApp, std::move(callback), Qt::QueuedConnection);
-                return;
+    start(raise, [target = QPointer<QQuickWindow>(window)](std::function<void()> callback) {
+        afterNextFrame(target, std::move(callback));
+    });
+}
+
+void afterNextFrame(QQuickWindow* window, std::function<void()> callback) {
+    if (!window) {
+        QMetaObject::invokeMethod(qApp, std::move(callback), Qt::QueuedConnection);
+        return;
+    }
+    // frameSwapped comes from the render thread: the queued call runs on the event loop.
+    auto fired = std::make_shared<bool>(false);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [fired, connection, callback = std::move(callback)] {
+            QObject::disconnect(*connection);
+            if (!std::exchange(*fired, true)) {
+                callback();
             }
-            // frameSwapped comes from the render thread: the queued call runs on the event loop.
-            auto fired = std::make_shared<bool>(false);
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(
-                target, &QQuickWindow::frameSwapped, target,
-                [fired, connection, callback = std::move(callback)] {
-                    QObject::disconnect(*connection);
-                    if (!std::exchange(*fired, true)) {
-                        callback();
-                    }
-                },
-                Qt::QueuedConnection);
-        };
-    start(raise, afterNextFrame);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace zadi::app

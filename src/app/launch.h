@@ -54,4 +54,8 @@ private:
     host::ShellChannelHost shellHost_;
 };
 
+// Calls `callback` on the event loop once `window` has drawn its next frame; soon, when there is
+// no window.
+void afterNextFrame(QQuickWindow* window, std::function<void()> callback);
+
 } // namespace zadi::app

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "app/config/brand.h"
+#include "app/deferred_start.h"
 #include "app/launch.h"
 #include "app/services/app_boot.h"
 #include "app/services/audio_devices.h"
@@ -36,9 +37,17 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include <optional>
+
 namespace zadi::app {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// From the window's first frame to making the media engine: by then the saved accounts have
+// registered on a server that answers.
+constexpr auto kMediaEngineDelay = 2s;
 
 // Start-up goes on without the remote configuration when its stored state cannot be prepared.
 QCoro::Task<void> initRemoteConfig(RemoteConfig& config) {
@@ -105,7 +114,16 @@ struct Program::Parts {
     DefaultOutputPlayer fallbackRinger{clock};
     IncomingCallNotice notice;
     RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector)};
-    media::MediaEngine media{{}, clock};
+    // Making the media engine loads GStreamer and the DTLS certificate that every call shares,
+    // a few hundred milliseconds of processor that nothing needs before the first call: it is
+    // made after the window is on screen and the lines have registered, or by a call that
+    // comes sooner.
+    std::optional<media::MediaEngine> media;
+    DeferredStart mediaStart{clock, [this] { media.emplace(media::MediaEngineSettings{}, clock); }};
+    media::MediaEngine& mediaEngine() {
+        mediaStart.runNow();
+        return *media;
+    }
     std::unique_ptr<SipService> sip;
     ContactsService contacts{preferences};
     std::unique_ptr<AppBoot> boot;
@@ -156,10 +174,9 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
     dependencies.clock = &p.clock;
     dependencies.preferences = &p.preferences;
     dependencies.credentials = &p.credentials;
-    dependencies.lines =
-        userAgentLines(p.clock, [&media = p.media](const media::AudioConstraints& c) {
-            return media.createSession(c);
-        });
+    dependencies.lines = userAgentLines(p.clock, [&p](const media::AudioConstraints& c) {
+        return p.mediaEngine().createSession(c);
+    });
     dependencies.remoteConfig = &p.remoteConfig;
     dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();
@@ -191,6 +208,7 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
     auto* window = qobject_cast<QQuickWindow*>(p.engine.rootObjects().constFirst());
     p.windowManager.setWindow(window);
     launch.start(window, p.windowManager);
+    afterNextFrame(window, [&p] { p.mediaStart.runAfter(kMediaEngineDelay); });
     DesktopShell::init(launch.arguments(),
                        [sip = p.sip.get()](QString link) { sip->dialUrl(link); });
     p.started = true;
