@@ -17,8 +17,7 @@ CallDirection callDirectionFromName(const QString& name) {
 
 QString CallLogEntry::label() const {
     const QString shown = displayName.trimmed().isEmpty() ? number : displayName;
-    const QString plain = shown.trimmed();
-    if (plain.isEmpty() || plain.toLower() == u"anonymous")
+    if (shown.isEmpty() || shown.toLower() == u"anonymous")
         return QStringLiteral("Desconhecido");
     return shown;
 }

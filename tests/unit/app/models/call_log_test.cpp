@@ -140,6 +140,8 @@ TEST(CallLogLabel, FallsBackToNumberThenDesconhecido) {
         {"", "201", "201"},
         {"   ", "201", "201"},
         {"   ", "", "Desconhecido"},
+        // Only an empty text is unknown: a number of blanks is shown as it came.
+        {"", "  ", "  "},
         {"Anonymous", "201", "Desconhecido"},
         {"ANONYMOUS", "", "Desconhecido"},
         {"", "anonymous", "Desconhecido"},
