@@ -13,7 +13,7 @@ FcmService::ResyncAction& storedResyncAction() {
 
 QString textOr(const QVariantMap& data, const QString& key, const QString& fallback) {
     const auto value = data.constFind(key);
-    if (value == data.constEnd())
+    if (value == data.constEnd() || value->isNull())
         return fallback;
     if (value->typeId() != QMetaType::QString)
         throw std::invalid_argument("\"" + key.toStdString() + "\" não é texto");

@@ -34,8 +34,8 @@ public:
     static const ResyncAction& resyncAction();
 
     // Reads a push message's data: absent unless "type" is "incoming_call"; "callId", "caller"
-    // and "handle" default to "push", "Chamada recebida" and ""; a present value that is not
-    // text throws std::invalid_argument.
+    // and "handle" default to "push", "Chamada recebida" and "" when absent or null; any other
+    // value that is not text throws std::invalid_argument.
     static std::optional<IncomingCallPush> readIncomingCall(const QVariantMap& data);
     // Announces an incoming call on the device; nothing to do on the desktop.
     static void announceIncomingCall(const IncomingCallPush& push);
