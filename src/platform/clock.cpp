@@ -25,6 +25,11 @@ WallTime SystemClock::now() const
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+SteadyTime SystemClock::steadyNow() const {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now());
+}
+
 namespace {
 
 TimerHandle startQtTimer(Duration interval, bool repeat, std::function<void()> callback)

@@ -11,6 +11,8 @@ namespace zadi::platform {
 
 using Duration = std::chrono::milliseconds;
 using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+// Time that only moves forward, whatever the system's date and time are set to (stopwatches).
+using SteadyTime = std::chrono::time_point<std::chrono::steady_clock, std::chrono::microseconds>;
 
 // Shared between a clock and the handles of one timer; the clock fires only while `armed`.
 struct TimerState {
@@ -41,6 +43,8 @@ public:
 
     // Wall-clock time with microsecond resolution (ids, history times).
     virtual WallTime now() const = 0;
+    // Monotonic time for measuring how long something took; a step of the wall clock leaves it be.
+    virtual SteadyTime steadyNow() const = 0;
     // Calls `callback` once after `delay` on the event loop.
     [[nodiscard]] virtual TimerHandle singleShot(Duration delay, std::function<void()> callback) = 0;
     // Calls `callback` every `period` until the handle is cancelled or destroyed.
@@ -71,6 +75,7 @@ public:
 class SystemClock final : public Clock {
 public:
     WallTime now() const override;
+    SteadyTime steadyNow() const override;
     TimerHandle singleShot(Duration delay, std::function<void()> callback) override;
     TimerHandle periodic(Duration period, std::function<void()> callback) override;
 };

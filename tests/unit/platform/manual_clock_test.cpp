@@ -109,3 +109,18 @@ TEST(ManualClock, MovingAHandleKeepsOneTimerAndAssigningCancelsTheOld)
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
 }
+
+TEST(ManualClock, SettingTheWallClockMovesNeitherTimersNorSteadyTime) {
+    ManualClock clock;
+    const auto wall = clock.now();
+    const auto steady = clock.steadyNow();
+    int fired = 0;
+    TimerHandle timer = clock.singleShot(10s, [&] { ++fired; });
+    clock.setWallTime(wall - 1h);
+    EXPECT_EQ(clock.now(), wall - 1h);
+    EXPECT_EQ(clock.steadyNow(), steady);
+    clock.advance(10s);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(clock.now(), wall - 1h + 10s);
+    EXPECT_EQ(clock.steadyNow(), steady + 10s);
+}
