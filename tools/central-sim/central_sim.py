@@ -146,13 +146,15 @@ class Handler(BaseHTTPRequestHandler):
             STATE.requests.append(record)
             queue = STATE.scripts.get(parsed.path)
             script = queue.pop(0) if queue else None
-        if script is not None:
-            self.play(script)
-            return
         try:
             body = json.loads(raw.decode("utf-8")) if raw else {}
         except ValueError:
             body = None
+        if script is not None:
+            if script.get("act"):
+                self.answer(parsed.path, record, body)
+            self.play(script)
+            return
         status, reply = self.answer(parsed.path, record, body)
         self.send(status, json.dumps(reply).encode("utf-8"))
 

@@ -4,6 +4,7 @@
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +13,9 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -37,11 +41,13 @@ platform::Clock& clock() {
 
 const QByteArray jsonContentType = "application/json; charset=utf-8";
 
-// A reply that carries an HTTP status: Qt reports 4xx/5xx statuses as errors of these kinds.
-bool isStatusError(QNetworkReply::NetworkError error) {
+// Failures of the exchange itself. Any other error of a reply that carries an HTTP status is
+// Qt's name for that status (407 among the proxy errors, 5xx among the server errors, ...).
+bool isTransportError(QNetworkReply::NetworkError error) {
     const int code = error;
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
-           error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+    return (code >= 1 && code <= 199 && error != QNetworkReply::ProxyAuthenticationRequiredError) ||
+           error == QNetworkReply::ContentReSendError ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 // Failures to reach the server at all: name resolution, refused or unreachable connection.
@@ -61,6 +67,34 @@ bool isConnectionError(QNetworkReply::NetworkError error) {
         return false;
     }
 }
+
+// A request body that cannot be rewound, so that Qt, which sends a request again by itself when
+// the connection closes before any reply, reports ContentReSendError instead.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data)
+        : data_(std::move(data)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return data_.size() - sent_ + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* out, qint64 most) override {
+        const qint64 count = std::min(most, qint64(data_.size()) - sent_);
+        std::memcpy(out, data_.constData() + sent_, size_t(count));
+        sent_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 sent_ = 0;
+};
 
 HttpRequest jsonPost(const QString& url, const ordered_json& body, platform::Duration timeout) {
     HttpRequest request;
@@ -179,10 +213,21 @@ QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
     for (const auto& [name, value] : request.headers)
         http.setRawHeader(name, value);
 
-    QNetworkReply* reply = request.method == "GET"
-                               ? client.get(http)
-                               : client.sendCustomRequest(http, request.method,
-                                                          request.jsonBody.value_or(QByteArray()));
+    QNetworkReply* reply = nullptr;
+    if (request.method == "GET") {
+        reply = client.get(http);
+    } else if (request.sendOnce) {
+        // Streamed as it stands, with its length announced: nothing Qt could send again.
+        const QByteArray body = request.jsonBody.value_or(QByteArray());
+        http.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        http.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new OneShotBody(body);
+        reply = client.sendCustomRequest(http, request.method, device);
+        device->setParent(reply);
+    } else {
+        reply =
+            client.sendCustomRequest(http, request.method, request.jsonBody.value_or(QByteArray()));
+    }
 
     // The time-out covers establishing the connection (TCP and TLS) only: the request is sent
     // once the connection is up, and from then on the exchange may take as long as it takes.
@@ -207,16 +252,16 @@ QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut)
         throw GatewayError(gateway_text::noConnection);
-    if (status.isValid() && isStatusError(error))
+    if (status.isValid() && !isTransportError(error))
         co_return HttpReply{status.toInt(), reply->readAll()};
-    if (!connected && isConnectionError(error))
+    if ((!connected && isConnectionError(error)) || error == QNetworkReply::ContentReSendError)
         throw GatewayError(gateway_text::noConnection);
     throw std::runtime_error(reply->errorString().toStdString());
 }
 
 QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
     const DeviceMeta meta = _deviceMeta();
-    const platform::WallTime started = clock().now();
+    const platform::SteadyTime started = clock().steadyNow();
     try {
         ordered_json body = ordered_json::object();
         body["extension"] = utf8(beat.extension);
@@ -245,7 +290,7 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
             co_return JsonReply{};
         auto withRtt = std::make_shared<ordered_json>(*decoded);
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock().now() - started);
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock().steadyNow() - started);
         (*withRtt)["_rtt_ms"] = static_cast<qint64>(elapsed.count());
         co_return JsonReply(std::move(withRtt));
     } catch (const std::exception& error) {
@@ -296,6 +341,7 @@ QCoro::Task<QString> GatewayService::selfProvision(QString centralHost, QString 
     HttpRequest request =
         jsonPost(_baseUrl(centralHost) + QStringLiteral("/self-provision"), body, 15s);
     request.headers.append({"X-Signup-Token", signupCode.toUtf8()});
+    request.sendOnce = true;
 
     const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status == 401 || reply.status == 503)
@@ -328,8 +374,9 @@ QCoro::Task<void> GatewayService::selfUpdate(QString displayName, QString host, 
     body["sip_pass"] = utf8(sipPassword);
     body["sip_port"] = sipPort;
     body["display_name"] = utf8(displayName);
-    const HttpReply reply =
-        co_await exchange(jsonPost(_baseUrl(host) + QStringLiteral("/self-update"), body, 15s));
+    HttpRequest request = jsonPost(_baseUrl(host) + QStringLiteral("/self-update"), body, 15s);
+    request.sendOnce = true;
+    const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status == 403)
         throw GatewayError(gateway_text::pbxNotAllowed);
     if (reply.status == 401)
@@ -343,8 +390,9 @@ QCoro::Task<void> GatewayService::selfDelete(QString host, QString accountPasswo
     ordered_json body = ordered_json::object();
     body["wss_user"] = utf8(accountUser);
     body["wss_pass"] = utf8(accountPassword);
-    const HttpReply reply =
-        co_await exchange(jsonPost(_baseUrl(host) + QStringLiteral("/self-delete"), body, 15s));
+    HttpRequest request = jsonPost(_baseUrl(host) + QStringLiteral("/self-delete"), body, 15s);
+    request.sendOnce = true;
+    const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status != 401 && reply.status >= 400)
         throw GatewayError(statusMessage("Falha ao excluir (", reply.status));
 }

@@ -71,6 +71,9 @@ struct HttpRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> jsonBody;
     platform::Duration connectTimeout{10'000};
+    // A request the server may have acted on goes out once: when the connection closes before
+    // a reply, it is not sent again and the exchange fails with "Sem conexão com o servidor.".
+    bool sendOnce = false;
 };
 struct HttpReply {
     int status = 0;

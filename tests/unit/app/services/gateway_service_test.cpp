@@ -92,7 +92,8 @@ TEST_F(GatewayTest, PresenceLeavesOutAnEmptyDeviceIdAndToken) {
 }
 
 // The connection time-out limits only getting connected: a server that takes longer than that
-// to answer is waited for, and the reply carries the measured exchange time.
+// to answer is waited for, and the reply carries the measured exchange time, which a step of
+// the system's date and time meanwhile does not change.
 TEST_F(GatewayTest, PresenceWaitsPastTheConnectTimeoutForASlowServerAndMeasuresIt) {
     sim().script("/presence", {{"hang", true}, {"json", QJsonObject{{"auth", "none"}}}});
     auto task = GatewayService::sendPresence(fullBeat(sim().host()));
@@ -100,6 +101,7 @@ TEST_F(GatewayTest, PresenceWaitsPastTheConnectTimeoutForASlowServerAndMeasuresI
     // The client saw its request go out: the connection limit is over.
     ASSERT_TRUE(CentralSim::spinUntil([&] { return clock().pendingTimers() == 0; }));
     clock().advance(20s);
+    clock().setWallTime(clock().now() - 1h);
     sim().command({{"cmd", "release"}});
     const auto reply = zadi::test::wait(std::move(task));
     ASSERT_TRUE(reply);
@@ -271,7 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"NoContent", 204, "", ""},
                     StatusCase{"Unauthorized", 401, "{}", "Credencial inválida."},
                     StatusCase{"Forbidden", 403, "{}", "Este PBX não está autorizado."},
-                    StatusCase{"ServerError", 500, "{}", "Falha ao salvar (500)."}),
+                    StatusCase{"ServerError", 500, "{}", "Falha ao salvar (500)."},
+                    // Statuses from every range of Qt's own error codes keep their message.
+                    StatusCase{"BadRequest", 400, "{}", "Falha ao salvar (400)."},
+                    StatusCase{"NotAllowed", 405, "{}", "Falha ao salvar (405)."},
+                    StatusCase{"ProxyAuthentication", 407, "{}", "Falha ao salvar (407)."},
+                    StatusCase{"Conflict", 409, "{}", "Falha ao salvar (409)."},
+                    StatusCase{"Teapot", 418, "{}", "Falha ao salvar (418)."},
+                    StatusCase{"BadGateway", 502, "{}", "Falha ao salvar (502)."},
+                    StatusCase{"Unknown", 599, "{}", "Falha ao salvar (599)."}),
     zadi::test::CaseName());
 
 class SelfDeleteStatusTest : public ServiceTest, public testing::WithParamInterface<StatusCase> {};
@@ -290,6 +300,36 @@ INSTANTIATE_TEST_SUITE_P(Statuses, SelfDeleteStatusTest,
                                          StatusCase{"Forbidden", 403, "",
                                                     "Falha ao excluir (403)."}),
                          zadi::test::CaseName());
+
+// A server that acted on a request and then closed the connection without a reply: the request
+// is not sent a second time (a second sign-up, or a delete answered "401, done").
+TEST_F(GatewayTest, SelfServiceRequestsGoOutOnceWhenTheConnectionDropsBeforeTheReply) {
+    sim().command({{"cmd", "signup_code"}, {"code", "SIGN-1"}});
+    const struct {
+        const char* path;
+        std::function<QCoro::Task<void>()> call;
+    } cases[] = {
+        {"/self-provision",
+         [&]() -> QCoro::Task<void> {
+             co_await GatewayService::selfProvision(sim().host(), "Acme", "Recepção", "SIGN-1",
+                                                    "pbx.acme", "s3cret", 5060, "201");
+         }},
+        {"/self-update",
+         [&] {
+             return GatewayService::selfUpdate("Nova", sim().host(), "pbx.acme", "s3", 5060, "301",
+                                               "pw", "201");
+         }},
+        {"/self-delete", [&] { return GatewayService::selfDelete(sim().host(), "pw", "201"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        sim().command({{"cmd", "clear"}});
+        sim().command({{"cmd", "account"}, {"wss_user", "201"}, {"wss_pass", "pw"}});
+        sim().script(c.path, {{"act", true}, {"close", true}});
+        EXPECT_EQ(failureOf([&] { zadi::test::wait(c.call()); }), "Sem conexão com o servidor.");
+        EXPECT_EQ(sim().requests(c.path).size(), 1);
+    }
+}
 
 TEST_F(GatewayTest, SelfServiceBodiesAreInWireOrder) {
     sim().command({{"cmd", "account"},
