@@ -87,7 +87,8 @@ in_session bash -c '
   phone=$!
   echo $phone >> "$DIR/pids"
   for _ in $(seq 1 200); do grep -q "FIX: REGISTER 201 .*expires=[1-9]" "$DIR/kamailio.log" && break; sleep 0.1; done
-  /usr/bin/python3 "$BENCH_APP/call_probe.py" --pbx-log "$DIR/kamailio.log" --monitor speaker.monitor \
+  /usr/bin/python3 "$BENCH_APP/call_probe.py" --pbx-log "$DIR/kamailio.log" --phone-log "$DIR/phone.log" \
+    --monitor speaker.monitor \
     --tone 1200 --runs "$CALLS" --measure "$SECONDS_MEASURED" \
     --pids phone=$phone phone_sound=$PHONE_SOUND_PID peer=$PEER_PID peer_sound=$PEER_SOUND_PID \
     --socket "$(ls "$XDG_RUNTIME_DIR"/quorvix-zadi-*.sock)" --link sip:206@pbx.test \

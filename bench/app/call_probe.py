@@ -6,8 +6,13 @@ of the program (and of each of its threads), its sound server, the far end and t
 sound server; the program's resident memory in the call. Hangs up and repeats; the first call is
 a warm-up that is not counted. One JSON line per counted call.
 
-  call_probe.py --pbx-log FILE --monitor DEVICE --tone HZ --pids phone=PID NAME=PID... --runs N
-                --measure SECONDS --socket PATH --link LINK --hangup-ctrl HOST:PORT
+  call_probe.py --pbx-log FILE --phone-log FILE --monitor DEVICE --tone HZ
+                --pids phone=PID NAME=PID... --runs N --measure SECONDS --socket PATH --link LINK
+                --hangup-ctrl HOST:PORT
+
+The program's log (its stderr) splits the time before the INVITE: its line for the call's
+start ("call initiation") comes once the call's media session exists, its line "connecting"
+once the offer is made and the INVITE sent.
 
 The call is asked for as the desktop asks a running program: the link in one message on the
 program's single-instance socket (a 4-byte big-endian length, then the UTF-8 text), which is
@@ -137,6 +142,7 @@ def hangup(address):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pbx-log", required=True)
+    ap.add_argument("--phone-log", required=True)
     ap.add_argument("--monitor", required=True)
     ap.add_argument("--tone", type=float, required=True)
     ap.add_argument("--pids", nargs="+", required=True)
@@ -150,6 +156,8 @@ def main():
     pids = dict(p.split("=", 1) for p in args.pids)
     pbx = LogFollower(args.pbx_log)
     pbx.start()
+    phone_log = LogFollower(args.phone_log)
+    phone_log.start()
     monitor = Monitor(args.monitor, args.tone)
     monitor.start()
     time.sleep(1.0)
@@ -162,8 +170,11 @@ def main():
             time.sleep(0.01)
         invite = pbx.first(r"FIX: recv INVITE", after=asked)
         answered = pbx.first(r"FIX: reply 200 .* for INVITE", after=asked)
+        initiated = phone_log.first(r": call initiation \(local\)", after=asked)
+        offered = phone_log.first(r": connecting \(local\)", after=asked)
         ms = lambda t: None if t is None else round((t - asked) * 1e3, 1)
-        result = {"run": run, "call_to_invite_ms": ms(invite), "call_to_answer_ms": ms(answered),
+        result = {"run": run, "call_to_session_ms": ms(initiated), "call_to_offer_ms": ms(offered),
+                  "call_to_invite_ms": ms(invite), "call_to_answer_ms": ms(answered),
                   "call_to_audio_ms": ms(monitor.onset)}
         if monitor.onset is not None:
             time.sleep(args.settle)

@@ -7,7 +7,8 @@ import sys
 
 FIGURES = ["first_frame_ms", "first_register_ms", "all_registered_ms", "cpu_ms_at_first_frame",
            "cpu_ms_at_first_register", "idle_cpu_percent",
-           "rss_mb", "pss_mb", "anon_mb", "call_to_invite_ms", "call_to_answer_ms",
+           "rss_mb", "pss_mb", "anon_mb", "call_to_session_ms", "call_to_offer_ms",
+           "call_to_invite_ms", "call_to_answer_ms",
            "call_to_audio_ms",
            "phone_cpu_percent", "phone_sound_cpu_percent", "peer_cpu_percent",
            "peer_sound_cpu_percent", "phone_rss_in_call_mb"]
