@@ -9,21 +9,11 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 CASE="${1:?usage: run_case.sh CASE ZADI_CLI}"
 CLI="${2:?usage: run_case.sh CASE ZADI_CLI}"
 
-# Copies the peer into its work folder and runs `npm ci` there whenever package-lock.json
-# changed. Outside the namespace, which has no network; one case at a time (flock).
+# The peer's copy with its npm packages (sip-peer/prepare.sh), outside the namespace, which has
+# no network.
 prepare_peer() {
   command -v npm >/dev/null || return 0
-  local work="$ZADI_SIP_PEER_WORK"
-  mkdir -p "$work/sip-peer" || return 1
-  (
-    flock 9
-    find "$HERE" -maxdepth 1 -name '*.js' -exec cp {} "$work/" \;
-    find "$HERE/sip-peer" -maxdepth 1 -type f \( -name '*.js' -o -name '*.json' \) \
-      -exec cp {} "$work/sip-peer/" \;
-    cmp -s "$work/sip-peer/package-lock.json" "$work/installed-lock.json" && exit 0
-    (cd "$work/sip-peer" && npm ci --no-audit --no-fund --loglevel=error >&2) &&
-      cp "$work/sip-peer/package-lock.json" "$work/installed-lock.json"
-  ) 9> "$work.lock"
+  bash "$HERE/sip-peer/prepare.sh" "$ZADI_SIP_PEER_WORK"
 }
 
 if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then

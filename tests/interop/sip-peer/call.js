@@ -11,10 +11,10 @@ const JUDGE_AFTER_SECONDS = 1.5;
 const LATEST_VERDICT_SECONDS = 2.5;
 
 class PeerCall {
-  // `track` is the microphone track this call sends; `print` writes one event line;
-  // `onEnded(call)` runs once the call is over.
-  constructor(session, { index, direction, track, options, print, onEnded }) {
-    Object.assign(this, { session, index, direction, track, options, print, onEnded });
+  // `track` is the microphone track this call sends; `echo`, when given, the EchoCall that makes
+  // it; `print` writes one event line; `onEnded(call)` runs once the call is over.
+  constructor(session, { index, direction, track, echo, options, print, onEnded }) {
+    Object.assign(this, { session, index, direction, track, echo, options, print, onEnded });
     this.confirmed = false;
     this.ended = false;
     this.failure = null;
@@ -53,6 +53,7 @@ class PeerCall {
   }
 
   listen(pc) {
+    if (this.echo) this.echo.listen(pc);
     if (!this.meter) return;
     this.stopListening = tapReceivedAudio(pc, (samples, rate, channels) => {
       if (this.verdict !== null) return;
@@ -71,6 +72,7 @@ class PeerCall {
   onConfirmed(originator) {
     this.confirmed = true;
     this.printState('confirmed', originator);
+    if (this.echo) this.echo.start(() => this.print({ event: 'echo', call: this.index }));
     const { duration, holdAfter } = this.options;
     if (duration) this.later(duration, () => this.session.terminate());
     if (holdAfter) this.later(holdAfter, () => this.holdThenResume(holdAfter));
@@ -111,6 +113,7 @@ class PeerCall {
     if (state === 'failed') this.failure = cause;
     this.timers.forEach(clearTimeout);
     this.stopListening();
+    if (this.echo) this.echo.stop();
     this.track.stop();
     this.printState(state, originator, cause);
     this.onEnded(this);

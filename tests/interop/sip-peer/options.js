@@ -2,10 +2,11 @@
 'use strict';
 
 const fs = require('fs');
+const { readWav } = require('./wav');
 
 const USAGE = 'usage: peer.js --ws URL --domain DOMAIN --user EXT --password-file FILE ' +
   '(--answer | --call TARGET) [--tone HZ] [--expect-tone HZ] [--duration S] [--hold-after S] ' +
-  '[--accept-refer] [--calls N]';
+  '[--accept-refer] [--calls N] [--echo [--greeting WAV]] [--serve]';
 
 class UsageError extends Error {}
 
@@ -28,12 +29,16 @@ const VALUES = {
   duration: positive,
   'hold-after': positive,
   calls: (text) => (Number.isInteger(positive(text)) ? positive(text) : null),
+  greeting: (text) => text || null,
 };
-const FLAGS = new Set(['answer', 'accept-refer']);
+const FLAGS = new Set(['answer', 'accept-refer', 'echo', 'serve']);
+// Options that only make sense beside another one.
+const NEEDS = [['calls', 'answer'], ['echo', 'answer'], ['serve', 'answer'], ['greeting', 'echo']];
 
 const camel = (name) => name.replace(/-(\w)/g, (_, c) => c.toUpperCase());
 
-// The options as camelCase members, with `password` read from --password-file.
+// The options as camelCase members, with `password` read from --password-file and `greeting`
+// as 48 kHz samples (none without --greeting).
 // Throws UsageError on anything missing, unknown or malformed.
 function parseOptions(argv) {
   const options = { ws: 'wss://127.0.0.1:8443', domain: 'pbx.test', tone: 0, calls: 1 };
@@ -58,10 +63,15 @@ function parseOptions(argv) {
   if (given.has('answer') === given.has('call')) {
     throw new UsageError('give either --answer or --call');
   }
-  if (given.has('calls') && !given.has('answer')) {
-    throw new UsageError('--calls goes with --answer');
+  for (const [option, needed] of NEEDS) {
+    if (given.has(option) && !given.has(needed)) {
+      throw new UsageError(`--${option} goes with --${needed}`);
+    }
   }
+  if (given.has('serve') && given.has('calls')) throw new UsageError('--serve answers every call');
+  if (given.has('echo') && given.has('tone')) throw new UsageError('--echo sends what it hears');
   options.password = readPassword(options.passwordFile);
+  options.greeting = given.has('greeting') ? readGreeting(options.greeting) : new Int16Array(0);
   return options;
 }
 
@@ -75,6 +85,15 @@ function readPassword(file) {
   const password = text.replace(/\r?\n$/, '');
   if (!password) throw new UsageError(`the password file ${file} is empty`);
   return password;
+}
+
+// 48 kHz samples of the greeting file.
+function readGreeting(file) {
+  try {
+    return readWav(file, 48000);
+  } catch (error) {
+    throw new UsageError(`cannot use the greeting ${file}: ${error.code || error.message}`);
+  }
 }
 
 module.exports = { parseOptions, UsageError, USAGE };

@@ -15,9 +15,27 @@ const MIN_LEVEL_DBFS = -50;
 
 const dbfs = (meanSquare) => (meanSquare > 0 ? 10 * Math.log10(meanSquare) : -Infinity);
 
+// Hands `sink` the frames `nextFrame()` makes, one every 10 ms of wall-clock time, so that timer
+// jitter neither drops frames nor bunches them; returns a function that stops.
+function paceFrames(nextFrame, sink) {
+  const begin = Date.now();
+  let sent = 0;
+  const timer = setInterval(() => {
+    const due = Math.floor((Date.now() - begin) / FRAME_MS);
+    // after a stall of the event loop, catch up with at most 100 ms of audio
+    sent = Math.max(sent, due - 10);
+    for (; sent < due; sent++) sink(nextFrame());
+  }, FRAME_MS);
+  return () => clearInterval(timer);
+}
+
+// A 10 ms frame of 16-bit mono samples as libwebrtc's audio source takes it.
+const audioFrame = (samples, rate) => ({
+  samples, sampleRate: rate, bitsPerSample: 16, channelCount: 1, numberOfFrames: samples.length,
+});
+
 // Produces 10 ms frames of a sine of `hz` (silence when `hz` is 0) at `rate` samples a second
-// and hands them to `sink`, paced by the wall clock so that timer jitter neither drops frames
-// nor bunches them.
+// and hands them to `sink`.
 class ToneSource {
   constructor(hz, rate, sink) {
     this.step = (2 * Math.PI * hz) / rate;
@@ -26,21 +44,11 @@ class ToneSource {
     this.rate = rate;
     this.sink = sink;
     this.phase = 0;
+    this.stop = () => {};
   }
 
   start() {
-    const begin = Date.now();
-    let sent = 0;
-    this.timer = setInterval(() => {
-      const due = Math.floor((Date.now() - begin) / FRAME_MS);
-      // after a stall of the event loop, catch up with at most 100 ms of audio
-      sent = Math.max(sent, due - 10);
-      for (; sent < due; sent++) this.sink(this.nextFrame());
-    }, FRAME_MS);
-  }
-
-  stop() {
-    clearInterval(this.timer);
+    this.stop = paceFrames(() => this.nextFrame(), this.sink);
   }
 
   nextFrame() {
@@ -50,8 +58,7 @@ class ToneSource {
       this.phase += this.step;
     }
     this.phase %= 2 * Math.PI;
-    return { samples, sampleRate: this.rate, bitsPerSample: 16, channelCount: 1,
-      numberOfFrames: samples.length };
+    return audioFrame(samples, this.rate);
   }
 }
 
@@ -132,4 +139,4 @@ class ToneMeter {
   }
 }
 
-module.exports = { ToneSource, ToneMeter };
+module.exports = { ToneSource, ToneMeter, paceFrames, audioFrame, FRAME_MS };
