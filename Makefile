@@ -1,5 +1,5 @@
-# The two commands of the project: `make run` and `make test`. Plus `make screenshots` and
-# `make bench` (the whole-program benchmarks, see bench/app/README.md).
+# The commands of the project: `make run`, `make demo` and `make test`. Plus `make package`,
+# `make screenshots` and `make bench` (the whole-program benchmarks, see bench/app/README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,11 +10,14 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run test build build-test screenshots bench package deps-run deps-package deps-test \
-	deps-bench clean
+.PHONY: run demo test build build-test screenshots bench package deps-run deps-demo deps-package \
+	deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
+
+deps-demo:
+	@bash scripts/install-deps.sh demo
 
 deps-package:
 	@bash scripts/install-deps.sh package
@@ -31,6 +34,10 @@ build: deps-run
 
 run: build
 	@$(BUILD)/src/app/quorvix-zadi
+
+# The program against a local PBX with an echo extension (scripts/demo.sh); ends with the window.
+demo: deps-demo build
+	@bash scripts/demo.sh $(BUILD)
 
 build-test: deps-test
 	@cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DZADI_WERROR=ON -DZADI_SANITIZE=ON >/dev/null

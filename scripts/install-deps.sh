@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a role needs: "run" (build and start the softphone), "package"
-# (also the Debian package's checkers), "test" (everything "run" needs plus the package's
-# checkers, the test tools and the local test servers) or "bench" (everything "test" needs plus
-# the far-end phone and the recorder of the whole-program benchmarks). Idempotent: packages
-# already present are skipped without touching the network.
+# (also the Debian package's checkers), "demo" (also the local PBX and the echo extension of
+# `make demo`), "test" (everything the others need plus the test tools) or "bench" (everything
+# "test" needs plus the far-end phone and the recorder of the whole-program benchmarks).
+# Idempotent: packages already present are skipped without touching the network.
 set -euo pipefail
 
 role=${1:-run}
@@ -24,14 +24,19 @@ run_pkgs=(
   xdg-utils librsvg2-bin dpkg-dev file
 )
 
+# The local PBX (Kamailio and rtpengine), the greeting's voice and the secret-store tool.
+demo_pkgs=(
+  python3 openssl sqlite3 iproute2
+  kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
+  kamailio-sqlite-modules rtpengine-daemon rtpengine-utils
+  espeak-ng libsecret-tools
+)
+
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
   clang libclang-rt-14-dev libosip2-dev
-  dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils imagemagick
-  python3 openssl
-  kamailio kamailio-websocket-modules kamailio-tls-modules kamailio-presence-modules
-  kamailio-sqlite-modules sip-tester sqlite3 iproute2 rtpengine-daemon rtpengine-utils
-  pulseaudio pulseaudio-utils
+  dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils wmctrl imagemagick
+  sip-tester pulseaudio pulseaudio-utils
 )
 
 package_pkgs=(desktop-file-utils appstream lintian)
@@ -39,11 +44,15 @@ package_pkgs=(desktop-file-utils appstream lintian)
 bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0)
 
 wanted=("${run_pkgs[@]}")
-[ "$role" = run ] || wanted+=("${package_pkgs[@]}")
-if [ "$role" = test ] || [ "$role" = bench ]; then
-  wanted+=("${test_pkgs[@]}")
-  [ "$role" = test ] || wanted+=("${bench_pkgs[@]}")
-  # The WebRTC test peers run on Node.js; a Node.js installed some other way is kept.
+case "$role" in
+  package) wanted+=("${package_pkgs[@]}") ;;
+  demo) wanted+=("${demo_pkgs[@]}") ;;
+  test) wanted+=("${package_pkgs[@]}" "${demo_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) wanted+=("${package_pkgs[@]}" "${demo_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+esac
+# The echo extension and the WebRTC test peers run on Node.js; one installed some other way is
+# kept.
+if [ "$role" = demo ] || [ "$role" = test ] || [ "$role" = bench ]; then
   command -v npm >/dev/null || wanted+=(nodejs npm)
 fi
 

@@ -194,6 +194,14 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
                      &SipService::hangup);
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
+    // The status line the window shows goes to the debug log whenever it changes.
+    QObject::connect(p.sip.get(), &SipService::changed, p.sip.get(),
+                     [sip = p.sip.get(), shown = QString()]() mutable {
+                         if (const QString status = sip->status(); status != shown) {
+                             shown = status;
+                             platform::debugLog(QStringLiteral("estado: ") + status);
+                         }
+                     });
 
     ContactsService::setInstance(&p.contacts);
     p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty(),
