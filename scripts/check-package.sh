@@ -2,12 +2,15 @@
 # Checks a Debian package of the program: lintian finds no error; the program, its ringtone,
 # desktop entry, icons, AppStream metainfo and Debian documents are in place, and the entry and
 # metainfo validate; installed by dpkg into a private root, the program answers --version and
-# --help without a display and is removed cleanly; its dependencies can be installed here.
-# With ZADI_PACKAGE_SYSTEM_INSTALL=1 (as root) it is also installed into the system with
-# `dpkg -i`, run, and purged.
+# --help without a display and is removed cleanly; its dependencies can be installed here and
+# cover what the program loads at run time (check-runtime-deps.py). As root it is also installed
+# with `dpkg -i` into this system, run and purged, in a mount namespace of its own whose /usr,
+# /etc and /var are throw-away overlays: nothing outside the check sees the installation.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 deb=$(realpath "$1")
 work=$(mktemp -d /tmp/zadi-package.XXXXXX)
+mkdir "$work/overlay"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "pacote: $*" >&2; exit 1; }
 id=com.quorvix.Zadi
@@ -67,10 +70,23 @@ dpkg --root="$root" --force-not-root --log=/dev/null --purge quorvix-zadi >/dev/
 
 # Every dependency exists and can be installed on this system.
 apt-get -s -qq install "$deb" >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt" >&2; fail "dependências"; }
+python3 "$here/check-runtime-deps.py" "$deb" "$here/../src" >"$work/runtime.txt" 2>&1 ||
+  { cat "$work/runtime.txt" >&2; fail "dependências do que o programa carrega"; }
 
-if [ "${ZADI_PACKAGE_SYSTEM_INSTALL:-0}" = 1 ]; then
-  dpkg -i "$deb" >/dev/null
-  trap 'dpkg --purge quorvix-zadi >/dev/null; rm -rf "$work"' EXIT
-  [ "$(run quorvix-zadi --version)" = "Quorvix Zadi $upstream" ] || fail "--version no sistema"
+if [ "$(id -u)" = 0 ]; then
+  unshare --mount --propagation private bash -euc '
+    work=$1 deb=$2 upstream=$3
+    mount -t tmpfs tmpfs "$work/overlay"
+    for d in usr etc var; do
+      mkdir -p "$work/overlay/$d/upper" "$work/overlay/$d/work"
+      mount -t overlay overlay \
+        -o "lowerdir=/$d,upperdir=$work/overlay/$d/upper,workdir=$work/overlay/$d/work" "/$d"
+    done
+    dpkg -i "$deb" >"$work/system.txt" 2>&1
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY quorvix-zadi --version)" = "Quorvix Zadi $upstream" ]
+    dpkg --purge quorvix-zadi >>"$work/system.txt" 2>&1
+    [ ! -e /usr/bin/quorvix-zadi ]
+  ' sh "$work" "$deb" "$upstream" ||
+    { cat "$work/system.txt" >&2 || :; fail "dpkg -i no sistema, --version ou remoção"; }
 fi
 echo "pacote ok: $(basename "$deb")"

@@ -39,7 +39,8 @@ test_pkgs=(
   sip-tester pulseaudio pulseaudio-utils
 )
 
-package_pkgs=(desktop-file-utils appstream lintian)
+# The package's checkers; gst-inspect-1.0 tells which plugin holds an element.
+package_pkgs=(desktop-file-utils appstream lintian python3 gstreamer1.0-tools)
 
 bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0)
 
