@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Telephone links in the real program (sourced by session.sh), against the rig's PBX: a link
 # given at start is dialled once the line registers; a second launch hands its link to the
-# running program and ends; xdg-open reaches it once the package's desktop entry is the
+# running program, whose window comes forward, and ends; xdg-open reaches it once the package's desktop entry is the
 # registered handler. Links with shell metacharacters, newlines or 120 KB of text run no
 # command and crash nothing. Each dialled extension is registered by nobody, so the PBX refuses
 # the call at once; the proxy's log shows which INVITEs the program sent.
@@ -40,8 +40,16 @@ if [[ -z "$registered" || -z "$dialled" ]] || (( dialled < registered )); then
   fail "the link given at start was not dialled after registering"
 fi
 
+# Another window covers the program's and has the focus; a second launch brings the program's
+# window forward.
+active_window() { xprop -id "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')" WM_NAME; }
+xmessage -name cover -geometry 1280x800+0+0 "outra janela" 2>/dev/null &
+cover_pid=$!
+wait_until 15 eval 'active_window | grep -q "\"cover\""'
 launch sip:203@pbx.test
 wait_until 30 calls_over 2
+wait_until 15 eval 'active_window | grep -q "\"Quorvix Zadi\""'
+kill "$cover_pid"
 
 launch $'tel:205;$(touch ~/pwned)\n`touch ~/pwned`|touch ~/pwned'
 wait_until 30 calls_over 3
