@@ -66,7 +66,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+# Interrupted by its user (Ctrl+C): an ordinary end.
+trap 'keep_logs=0; exit 130' INT TERM HUP
 
 fail() { # MESSAGE [LOG...]: the message and the ends of the logs, then the clean-up
   local log
