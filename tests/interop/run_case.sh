@@ -121,13 +121,15 @@ peer() {
 }
 
 # uas NAME EXT PORT SCENARIO [SIPP OPTIONS...]: registers EXT for a sipp UAS on 127.0.0.1:PORT and
-# runs SCENARIO there in the background, media on PORT+1000; its <log> lines go to NAME.out
+# runs SCENARIO (a file of rig/scenarios, or a path) there in the background, media on PORT+1000;
+# its <log> lines go to NAME.out
 uas() {
   local name="$1" ext="$2" port="$3" scenario="$4"; shift 4
+  [[ "$scenario" == /* ]] || scenario="$RIG/scenarios/$scenario"
   sipp -sf "$RIG/scenarios/register.xml" -s "$ext" -au "$ext" -ap "secret$ext" -key domain pbx.test \
        -key expires 600 -i 127.0.0.1 -p "$port" -m 1 -nostdin -timeout 10 127.0.0.1:5060 \
        > "$DIR/$name-register.log" 2>&1 || fail "sipp REGISTER of $ext failed"
-  sipp -sf "$RIG/scenarios/$scenario" -s "$ext" -key domain pbx.test -i 127.0.0.1 -mi 127.0.0.1 \
+  sipp -sf "$scenario" -s "$ext" -key domain pbx.test -i 127.0.0.1 -mi 127.0.0.1 \
        -mp $((port + 1000)) -p "$port" -m 1 -nostdin -timeout 30 -trace_logs -log_file "$DIR/$name.out" \
        -trace_err -error_file "$DIR/$name.errors" "$@" > "$DIR/$name.screen" 2>&1 &
   started "$name" $!
@@ -208,6 +210,16 @@ line_of() {
     echo "$n"
     return
   done < <(grep -n . "$DIR/$name.out")
+}
+
+# recorded FILE SECONDS LIMIT: waits up to LIMIT seconds until the recording FILE (48 kHz mono
+# 16-bit, written as the audio arrives) holds SECONDS of audio
+recorded() {
+  local file="$1" want=$((44 + $2 * 96000)) limit="$3" start=$SECONDS
+  while (( $(stat -c %s "$file" 2>/dev/null || echo 0) < want )); do
+    (( SECONDS - start < limit )) || fail "$(basename "$file") holds less than $2 s after $limit s"
+    sleep 0.2
+  done
 }
 
 # tone_in FILE HZ: HZ dominates the second half of the recording FILE
@@ -415,10 +427,15 @@ case_call_from_webrtc_peer() {
 
 case_sipp_uas_answer() {
   start_call_rig
-  uas uas 209 5071 uas_answer.xml -rtp_echo
+  # sipp would hang up by itself 5 s after the ACK: here it waits for our BYE
+  sed 's/timeout="5000"/timeout="30000"/' "$RIG/scenarios/uas_answer.xml" > "$DIR/uas_answer.xml"
+  uas uas 209 5071 "$DIR/uas_answer.xml" -rtp_echo
   # shellcheck disable=SC2046
-  cli caller call 209 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav" --duration 3
-  expect_exit caller 30 0
+  cli caller call 209 $(account 201) --insecure-tls --tone 1000 --record "$DIR/A.wav"
+  # We hang up once two seconds of the echo are recorded: however long media takes to start on a
+  # busy machine (ICE, DTLS, rtpengine's leg to sipp, the speaker), the check gets enough audio.
+  recorded "$DIR/A.wav" 2 25
+  interrupt caller || fail "zadi-cli exited with an error"
   expect_exit uas 10 0
   expect_states caller ' progress .*confirmed .*ended $'
   grep -q 'caller hung up' "$DIR/uas.out" || fail "sipp did not get our BYE"
