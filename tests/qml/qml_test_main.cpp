@@ -1,14 +1,8 @@
 // Runs the screen tests of the Zadi.Ui module headless, with the services they read built on
-// in-memory stores and lines that never reach a network.
+// in-memory stores, lines that never reach a network and the manual clock (the stage, which the
+// tests drive as the singleton `Stage`).
 
-#include "../support/app/fake_line.h"
-#include "app/services/app_boot.h"
-#include "app/services/contacts_service.h"
-#include "app/services/remote_config.h"
-#include "app/services/sip_service/sip_service.h"
-#include "platform/app_clock.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
+#include "tests/support/app/screen_stage.h"
 
 #include <QCoroQml>
 #include <QQmlEngine>
@@ -19,49 +13,20 @@
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
 
-namespace {
-
-using namespace zadi;
-
-struct Services {
-    platform::MemoryPreferences preferences;
-    platform::MemoryCredentialStore credentials;
-    app::testing::FakeLines lines;
-    app::RemoteConfig remoteConfig{{&preferences, QString(), nullptr, nullptr}};
-    app::ContactsService contacts{preferences};
-    std::unique_ptr<app::SipService> sip;
-    std::unique_ptr<app::AppBoot> boot;
-
-    Services() {
-        app::SipService::Dependencies deps;
-        deps.clock = &platform::appClock();
-        deps.preferences = &preferences;
-        deps.credentials = &credentials;
-        deps.lines = lines.factory();
-        sip = std::make_unique<app::SipService>(std::move(deps));
-        boot = std::make_unique<app::AppBoot>(*sip, contacts, false);
-        app::SipService::setInstance(sip.get());
-        app::RemoteConfig::setInstance(&remoteConfig);
-        app::ContactsService::setInstance(&contacts);
-        app::AppBoot::setInstance(boot.get());
-    }
-};
-
-} // namespace
-
 class Setup : public QObject {
     Q_OBJECT
 public slots:
     void applicationAvailable() {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        services_ = std::make_unique<Services>();
+        stage_ = std::make_unique<zadi::test::ScreenStage>();
         QCoro::Qml::registerTypes();
+        qmlRegisterSingletonInstance("Zadi.Stage", 1, 0, "Stage", stage_.get());
     }
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
-    void cleanupTestCase() { services_.reset(); }
+    void cleanupTestCase() {}
 
 private:
-    std::unique_ptr<Services> services_;
+    std::unique_ptr<zadi::test::ScreenStage> stage_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(zadi_screens, Setup)

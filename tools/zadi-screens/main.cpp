@@ -1,12 +1,16 @@
-// Renders every screen of the user interface, in its main states, to PNG files for review.
-// Usage: zadi-screens OUTPUT_DIR   (light or dark follows ZADI_COLOR_SCHEME)
+// Renders every screen of the user interface, in its states, to PNG files for review. The screens
+// run on the test stage's services (fake lines, the manual clock), set up afresh for each scene.
+// Usage: zadi-screens OUTPUT_DIR [SCENE...]   (light or dark follows ZADI_COLOR_SCHEME; the scale
+// follows QT_SCALE_FACTOR)
 
+#include "tests/support/app/screen_stage.h"
+
+#include <QCoroQml>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -14,55 +18,82 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
 
 namespace {
 
+using zadi::test::ScreenStage;
+
 struct Scene {
     const char* name;
-    const char* item; // a QML item of the Zadi.Ui module, with its state
+    // What the services hold before the screen is built.
+    std::function<void(ScreenStage&)> setup;
+    // A QML item of the Zadi.Ui module filling the window; `window.find(item, objectName)` and
+    // `window.after(fn)` help a scene put the screen in its state.
+    const char* item;
 };
 
-const Scene kScenes[] = {
-    {"root-booting", "RootView { booting: true }"},
-    {"root-login", "RootView { booting: false }"},
-    {"root-pairing", "RootView { booting: false; remoteConfigAvailable: true }"},
-    {"shell-dialer", "MainShell { selectedIndex: 0 }"},
-    {"shell-panel", "MainShell { selectedIndex: 1 }"},
-    {"shell-contacts", "MainShell { selectedIndex: 2 }"},
-    {"shell-history", "MainShell { selectedIndex: 3 }"},
-    {"shell-account", "MainShell { selectedIndex: 4 }"},
-    {"shell-without-panel", "MainShell { selectedIndex: 4; remoteSettings: ({ blf_enabled: false }) }"},
-    {"shell-in-call", "MainShell { callActive: true }"},
-    {"theme-controls", "ThemeGallery {}"},
-    {"brand-logo", "Item { BrandLogo { anchors.centerIn: parent } }"},
-    {"brand-logo-drawn", "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},
-};
-
-QByteArray sceneSource(const Scene& scene)
-{
-    QByteArray item(scene.item);
-    item.insert(item.indexOf('{') + 1, " anchors.fill: parent;");
-    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
-                      "import Zadi.Ui\n"
-                      "ApplicationWindow {\n"
-                      "  width: 420; height: 760; visible: true\n"
-                      "  color: Theme.colors.surface\n"
-                      "  font.family: \"Roboto\"; font.capitalization: Font.MixedCase\n"
-                      "  Material.theme: Theme.dark ? Material.Dark : Material.Light\n"
-                      "  Material.primary: Theme.colors.primary\n"
-                      "  Material.accent: Theme.colors.primary\n"
-                      "  Material.background: Theme.colors.surface\n"
-                      "  Material.foreground: Theme.colors.onSurface\n  ") +
-           item + "\n}\n";
+void nothing(ScreenStage&) {}
+void registered(ScreenStage& stage) {
+    stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"));
 }
 
-bool render(QQmlEngine& engine, const Scene& scene, const QDir& out)
-{
+const Scene kScenes[] = {
+    {"root-booting", nothing, "RootView { booting: true }"},
+    {"shell-dialer", registered, "MainShell { selectedIndex: 0 }"},
+    {"shell-panel", registered, "MainShell { selectedIndex: 1 }"},
+    {"shell-contacts", registered, "MainShell { selectedIndex: 2 }"},
+    {"shell-history", registered, "MainShell { selectedIndex: 3 }"},
+    {"shell-account", registered, "MainShell { selectedIndex: 4 }"},
+    {"shell-without-panel", registered,
+     "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},
+    {"theme-controls", nothing, "ThemeGallery {}"},
+    {"brand-logo-drawn", nothing,
+     "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},
+};
+
+QByteArray sceneSource(const Scene& scene) {
+    QByteArray item(scene.item);
+    item.insert(item.indexOf('{') + 1, " anchors.fill: parent;");
+    return QByteArray(R"(import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Zadi.Ui
+ApplicationWindow {
+  id: window
+  width: 420; height: 760; visible: true
+  color: Theme.colors.surface
+  font.family: "Roboto"; font.capitalization: Font.MixedCase
+  Material.theme: Theme.dark ? Material.Dark : Material.Light
+  Material.primary: Theme.colors.primary
+  Material.accent: Theme.colors.primary
+  Material.background: Theme.colors.surface
+  Material.foreground: Theme.colors.onSurface
+  function showMessage(text) { snackbar.show(text) }
+  function find(item, name) {
+    if (item.objectName === name) return item;
+    for (const child of item.children) { const found = find(child, name); if (found) return found; }
+    if (item.contentItem && item.contentItem !== item) return find(item.contentItem, name);
+    return null;
+  }
+  function after(fn) { Qt.callLater(fn) }
+  Component.onCompleted: Navigator.window = window
+  Snackbar { id: snackbar }
+  )") + item +
+           "\n}\n";
+}
+
+bool render(QQmlEngine& engine, ScreenStage& stage, const Scene& scene, const QDir& out) {
+    stage.reset();
+    scene.setup(stage);
     QQmlComponent component(&engine);
-    component.setData(sceneSource(scene), QUrl(QStringLiteral("qrc:/zadi-screens/%1.qml").arg(QLatin1String(scene.name))));
+    component.setData(
+        sceneSource(scene),
+        QUrl(QStringLiteral("qrc:/zadi-screens/%1.qml").arg(QLatin1String(scene.name))));
     std::unique_ptr<QObject> object(component.create());
     auto* window = qobject_cast<QQuickWindow*>(object.get());
     if (!window) {
@@ -70,7 +101,7 @@ bool render(QQmlEngine& engine, const Scene& scene, const QDir& out)
         return false;
     }
     QEventLoop settle;
-    QTimer::singleShot(600, &settle, &QEventLoop::quit);
+    QTimer::singleShot(700, &settle, &QEventLoop::quit);
     settle.exec();
     const QString path = out.filePath(QLatin1String(scene.name) + QStringLiteral(".png"));
     if (!window->grabWindow().save(path)) {
@@ -83,28 +114,33 @@ bool render(QQmlEngine& engine, const Scene& scene, const QDir& out)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zadi-screens OUTPUT_DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zadi-screens OUTPUT_DIR [SCENE...]\n");
         return 2;
     }
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    for (const char* face : {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+    for (const char* face :
+         {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
+    QStringList wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted << QString::fromLocal8Bit(argv[i]);
+    ScreenStage stage;
+    QCoro::Qml::registerTypes();
+    qmlRegisterSingletonInstance("Zadi.Stage", 1, 0, "Stage", &stage);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.rootContext()->setContextProperty(QStringLiteral("appBoot"), nullptr);
-    engine.rootContext()->setContextProperty(QStringLiteral("sipService"), nullptr);
-    engine.rootContext()->setContextProperty(QStringLiteral("remoteConfig"), nullptr);
     int failures = 0;
     for (const Scene& scene : kScenes)
-        failures += render(engine, scene, out) ? 0 : 1;
+        if (wanted.isEmpty() || wanted.contains(QLatin1String(scene.name)))
+            failures += render(engine, stage, scene, out) ? 0 : 1;
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-ScreenPlaceholder {
+ScreenPage {
     objectName: "DialerScreen"
     title: "Discador"
 }

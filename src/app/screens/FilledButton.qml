@@ -1,39 +1,75 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Zadi.Ui
 
 // The primary action button: stretches to the available width, 52 high, corner radius 16,
-// label 16 points weight 600 on the primary colour.
+// label 16 points weight 600 on the primary colour; an optional leading icon, and a small
+// progress indicator in place of the label while `busy`.
 Button {
     id: button
 
     property color fill: Theme.colors.primary
     property color ink: Theme.colors.onPrimary
+    property string glyph: ""
+    property bool busy: false
+    property real radius: Theme.filledButtonRadius
 
     Layout.fillWidth: true
     implicitHeight: Theme.filledButtonHeight
     topInset: 0
     bottomInset: 0
+    leftPadding: 20
+    rightPadding: 20
     font.pixelSize: Theme.filledButtonLabelSize
     font.weight: Theme.filledButtonLabelWeight
+    Accessible.name: text
 
-    contentItem: Text {
-        text: button.text
-        font: button.font
-        color: button.enabled ? button.ink : Qt.alpha(Theme.colors.onSurface, 0.38)
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            visible: !button.busy
+            Icon {
+                visible: button.glyph.length > 0
+                glyph: button.glyph
+                size: 20
+                color: label.color
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                id: label
+                text: button.text
+                font: button.font
+                color: button.enabled ? button.ink : Qt.alpha(Theme.colors.onSurface, 0.38)
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, button.availableWidth - (button.glyph.length > 0 ? 28 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+            padding: 0
+            visible: button.busy
+            running: button.busy
+            Material.accent: Theme.colors.onSurface
+        }
     }
     background: Rectangle {
-        radius: Theme.filledButtonRadius
-        color: button.enabled ? button.fill : Qt.alpha(Theme.colors.onSurface, 0.12)
+        radius: button.radius
+        color: button.enabled && !button.busy ? button.fill : Qt.alpha(Theme.colors.onSurface, 0.12)
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: button.ink
             opacity: button.down ? 0.12 : button.hovered ? 0.08 : 0
         }
+        FocusFrame { shown: button.visualFocus }
     }
 }

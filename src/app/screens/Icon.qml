@@ -1,7 +1,7 @@
 import QtQuick
 import Zadi.Ui
 
-// One icon from the bundled Material icon font.
+// One icon from the bundled Material icon font; decoration only for screen readers.
 Text {
     property alias glyph: icon.text
     property real size: 24
@@ -12,4 +12,5 @@ Text {
     color: Theme.colors.onSurface
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-ScreenPlaceholder {
+ScreenPage {
     objectName: "LoginScreen"
     title: "Entrar"
 }

@@ -32,6 +32,8 @@ ApplicationWindow {
         snackbar.show(text);
     }
 
+    Component.onCompleted: Navigator.window = window
+
     Snackbar {
         id: snackbar
     }

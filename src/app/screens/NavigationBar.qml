@@ -1,8 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import Zadi.Ui
 import QtQuick.Layouts
 
 // Bottom navigation bar: one entry per tab (icon and label), the current one marked by a pill.
+// Each entry is a page tab for screen readers (its press action selects it) and takes the
+// keyboard: Tab reaches it, Enter or Space selects it, the arrows move along the bar.
 Rectangle {
     id: bar
 
@@ -12,11 +15,15 @@ Rectangle {
 
     implicitHeight: 80
     color: Theme.colors.surfaceContainer
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: "Navegação"
 
     RowLayout {
+        id: row
         anchors.fill: parent
         spacing: 0
         Repeater {
+            id: repeater
             model: bar.entries
             delegate: Item {
                 id: entry
@@ -26,6 +33,26 @@ Rectangle {
                 objectName: "navEntry_" + modelData.screen
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.selectable: true
+                Accessible.selected: current
+                Accessible.focusable: true
+                Accessible.onPressAction: bar.selected(index)
+                Accessible.onToggleAction: bar.selected(index)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        bar.selected(index);
+                    } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+                        const next = index + (event.key === Qt.Key_Left ? -1 : 1);
+                        if (next >= 0 && next < repeater.count)
+                            repeater.itemAt(next).forceActiveFocus(Qt.TabFocusReason);
+                    } else {
+                        return;
+                    }
+                    event.accepted = true;
+                }
 
                 Rectangle {
                     id: pill
@@ -40,8 +67,9 @@ Rectangle {
                         glyph: entry.modelData.icon
                         color: entry.current ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
                     }
+                    FocusFrame { shown: entry.activeFocus }
                 }
-                Text {
+                Label {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.top: pill.bottom
                     anchors.topMargin: 4
@@ -49,6 +77,7 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: entry.current ? Font.DemiBold : Font.Medium
                     color: entry.current ? Theme.colors.onSurface : Theme.colors.onSurfaceVariant
+                    Accessible.ignored: true
                 }
                 TapHandler {
                     onTapped: bar.selected(entry.index)

@@ -1,6 +1,6 @@
 import QtQuick
 
-ScreenPlaceholder {
+ScreenPage {
     objectName: "PairingScreen"
     title: "Parear aparelho"
 }

@@ -5,6 +5,7 @@ import QtQuick.Controls
 
 // The root view: a progress indicator while the program boots, then once the first screen --
 // the main shell with an account, else pairing when a central server is configured, else sign-in.
+// Later moves between screens are navigations the screens make through Navigator.
 Item {
     id: root
 
@@ -15,16 +16,44 @@ Item {
     property alias navigation: stack
 
     onFirstScreenChanged: showFirstScreen()
-    Component.onCompleted: showFirstScreen()
+    Component.onCompleted: {
+        Navigator.root = root;
+        showFirstScreen();
+    }
+    Component.onDestruction: {
+        if (Navigator.root === root)
+            Navigator.root = null;
+    }
 
     function showFirstScreen() {
         const screens = { booting: bootingPage, shell: shellPage, pairing: pairingPage, login: loginPage };
         stack.replace(null, screens[firstScreen], {}, StackView.Immediate);
     }
+    function showShell() {
+        stack.replace(null, shellPage, {}, StackView.Immediate);
+    }
+    function showLogin() {
+        stack.replace(null, loginPage, {}, StackView.Immediate);
+    }
+    function push(screen, properties) {
+        return stack.push(Qt.resolvedUrl(screen + ".qml"), Object.assign({ stacked: true }, properties));
+    }
+    // Closes `item` (the top screen when not given) if it is on top.
+    function pop(item) {
+        if (stack.depth > 1 && (!item || stack.currentItem === item))
+            stack.pop();
+    }
 
     StackView {
         id: stack
         anchors.fill: parent
+    }
+
+    // A call that starts while a screen is open on top of the main shell shows above it.
+    Loader {
+        anchors.fill: parent
+        active: SipService.hasCurrentCall && stack.depth > 1
+        sourceComponent: CallScreen {}
     }
 
     Component {
@@ -35,6 +64,7 @@ Item {
             BusyIndicator {
                 anchors.centerIn: parent
                 running: true
+                Accessible.name: "Carregando"
             }
         }
     }

@@ -24,13 +24,15 @@ Popup {
         radius: 8
         color: Theme.colors.inverseSurface
     }
-    contentItem: Text {
+    contentItem: Label {
         text: snackbar.message
         wrapMode: Text.WordWrap
         font.pixelSize: 14
         color: Theme.colors.inverseOnSurface
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
-    Timer {
+    ClockTimer {
         id: hideTimer
         interval: Theme.snackbarMs
         onTriggered: snackbar.close()

@@ -1,0 +1,16 @@
+import QtQuick
+import Zadi.Ui
+
+// The visible keyboard focus around a control: a ring in the primary colour, shown while `shown`.
+Rectangle {
+    property bool shown: false
+    property real gap: 3
+
+    anchors.fill: parent
+    anchors.margins: -gap
+    radius: parent && parent.radius !== undefined ? parent.radius + gap : gap
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.colors.primary
+    visible: shown
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Zadi.Ui
+
+// A screen of the program: the themed page with its title bar. A screen opened on top of
+// another (`stacked`) gets a back button, and Escape or Alt+Left closes it too.
+Page {
+    id: page
+
+    property bool stacked: false
+    property bool titleBarVisible: true
+    // The title bar's actions (IconButtons).
+    property alias actions: titleBar.actions
+    signal backRequested()
+
+    // A pane named by its title for screen readers (a plain Page would be announced as a tab).
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
+    background: Rectangle { color: Theme.colors.surface }
+    header: TitleBar {
+        id: titleBar
+        visible: page.titleBarVisible
+        height: visible ? implicitHeight : 0
+        title: page.title
+        backVisible: page.stacked
+        onBack: page.backRequested()
+    }
+    onBackRequested: Navigator.pop(page)
+
+    Shortcut {
+        enabled: page.stacked && page.StackView.status === StackView.Active
+        sequences: [StandardKey.Back, "Escape"]
+        onActivated: page.backRequested()
+    }
+}
