@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
@@ -34,20 +35,62 @@ struct Scene {
     std::function<void(ScreenStage&)> setup;
     // A QML item of the Zadi.Ui module filling the window; `window.find(item, objectName)` and
     // `window.after(fn)` help a scene put the screen in its state.
-    const char* item;
+    QByteArray item;
+    // The window's size, when not the program's default.
+    QSize size{420, 760};
 };
 
 void nothing(ScreenStage&) {}
 void registered(ScreenStage& stage) {
     stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"));
 }
+void registering(ScreenStage& stage) {
+    stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"), QString());
+}
+void registrationFailed(ScreenStage& stage) {
+    stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"), QStringLiteral("failed"));
+}
 
-const Scene kScenes[] = {
+// Calls of today and of earlier days, of every kind.
+void pastCalls(ScreenStage& stage) {
+    registered(stage);
+    const auto call = [&stage](const char* kind, const char* name, const char* user, int seconds,
+                               int after) {
+        stage.pastCall(QLatin1String(kind), QString::fromUtf8(name), QLatin1String(user), seconds,
+                       after);
+    };
+    call("incoming", "Carla Mendes", "204", 3729, 86400);
+    call("unanswered", "", "+5511400012345", 0, 3600);
+    call("missed", "Bruno Lima", "203", 0, 7200);
+    call("outgoing", "Recepção", "200", 7, 900);
+    call("incoming", "Um nome muito comprido de empresa que não cabe na linha", "210", 750, 60);
+    call("missed", "", "", 0, 60);
+}
+void pastCallsOffline(ScreenStage& stage) {
+    pastCalls(stage);
+    stage.registration(QStringLiteral("failed"));
+}
+
+// The shell on its dialer, holding a typed number.
+QByteArray typed(const char* number) {
+    return QByteArray("MainShell { id: s; Component.onCompleted: window.after(() => "
+                      "window.find(s, \"DialerScreen\").number = \"") +
+           number + "\") }";
+}
+
+const std::vector<Scene> kScenes = {
     {"root-booting", nothing, "RootView { booting: true }"},
     {"shell-dialer", registered, "MainShell { selectedIndex: 0 }"},
+    {"dialer-typed", registered, typed("2025550123")},
+    {"dialer-long-number", registered, typed("+55114000123456789012345#")},
+    {"dialer-registering", registering, typed("202")},
+    {"dialer-failed", registrationFailed, typed("202")},
+    {"dialer-small-window", registered, typed("202"), {360, 600}},
     {"shell-panel", registered, "MainShell { selectedIndex: 1 }"},
     {"shell-contacts", registered, "MainShell { selectedIndex: 2 }"},
     {"shell-history", registered, "MainShell { selectedIndex: 3 }"},
+    {"history-calls", pastCalls, "MainShell { selectedIndex: 3 }"},
+    {"history-offline", pastCallsOffline, "MainShell { selectedIndex: 3 }"},
     {"shell-account", registered, "MainShell { selectedIndex: 4 }"},
     {"shell-without-panel", registered,
      "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},
@@ -57,7 +100,7 @@ const Scene kScenes[] = {
 };
 
 QByteArray sceneSource(const Scene& scene) {
-    QByteArray item(scene.item);
+    QByteArray item = scene.item;
     item.insert(item.indexOf('{') + 1, " anchors.fill: parent;");
     return QByteArray(R"(import QtQuick
 import QtQuick.Controls
@@ -65,7 +108,7 @@ import QtQuick.Controls.Material
 import Zadi.Ui
 ApplicationWindow {
   id: window
-  width: 420; height: 760; visible: true
+  width: %1; height: %2; visible: true
   color: Theme.colors.surface
   font.family: "Roboto"; font.capitalization: Font.MixedCase
   Material.theme: Theme.dark ? Material.Dark : Material.Light
@@ -76,15 +119,18 @@ ApplicationWindow {
   function showMessage(text) { snackbar.show(text) }
   function find(item, name) {
     if (item.objectName === name) return item;
-    for (const child of item.children) { const found = find(child, name); if (found) return found; }
+    const children = item.children || [];
+    for (let i = 0; i < children.length; ++i) { const found = find(children[i], name); if (found) return found; }
     if (item.contentItem && item.contentItem !== item) return find(item.contentItem, name);
     return null;
   }
   function after(fn) { Qt.callLater(fn) }
   Component.onCompleted: Navigator.window = window
   Snackbar { id: snackbar }
-  )") + item +
-           "\n}\n";
+  )")
+               .replace("%1", QByteArray::number(scene.size.width()))
+               .replace("%2", QByteArray::number(scene.size.height())) +
+           item + "\n}\n";
 }
 
 bool render(QQmlEngine& engine, ScreenStage& stage, const Scene& scene, const QDir& out) {

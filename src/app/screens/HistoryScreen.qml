@@ -1,6 +1,77 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zadi.Ui
+import Zadi.Services
 
+// The "Histórico" tab: recorded calls, newest first, each one tap from being called back, and
+// the whole list cleared from the title bar.
 ScreenPage {
+    id: screen
+
+    readonly property var entries: SipService.history
+
     objectName: "HistoryScreen"
     title: "Histórico"
+
+    actions: IconButton {
+        objectName: "clearHistoryButton"
+        visible: screen.entries.length > 0
+        glyph: Icons.deleteSweep
+        tip: "Limpar histórico"
+        onClicked: SipService.clearCallHistory()
+    }
+
+    ColumnLayout {
+        objectName: "historyEmpty"
+        anchors.centerIn: parent
+        visible: screen.entries.length === 0
+        spacing: 12
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            glyph: Icons.history
+            size: 64
+            color: Theme.colors.onSurfaceVariant
+        }
+        Label {
+            text: "Sem chamadas ainda"
+            color: Theme.colors.onSurfaceVariant
+            font.pixelSize: 16
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "historyList"
+        anchors.fill: parent
+        visible: screen.entries.length > 0
+        clip: true
+        model: screen.entries
+        keyNavigationEnabled: true
+        activeFocusOnTab: true
+        ScrollBar.vertical: ScrollBar {}
+        Accessible.role: Accessible.List
+        Accessible.name: "Chamadas"
+        delegate: Column {
+            id: item
+            required property var modelData
+            required property int index
+            width: list.width
+            HistoryRow {
+                width: parent.width
+                entry: item.modelData
+                now: UiText.now()
+                canCall: SipService.isRegistered
+                focus: item.ListView.isCurrentItem
+                onCallRequested: number => SipService.callTarget(number)
+            }
+            Rectangle {
+                visible: item.index < list.count - 1
+                x: 72
+                width: parent.width - 72
+                height: 1
+                color: Theme.colors.outlineVariant
+            }
+        }
+    }
 }

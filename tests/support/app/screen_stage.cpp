@@ -225,12 +225,13 @@ void ScreenStage::pastCall(const QString& kind, const QString& name, const QStri
     app::testing::FakeLine* line = activeLine();
     if (!line)
         return;
-    const bool incomingCall = kind != QLatin1String("outgoing");
+    const bool incomingCall = kind == QLatin1String("incoming") || kind == QLatin1String("missed");
+    const bool answered = kind == QLatin1String("incoming") || kind == QLatin1String("outgoing");
     auto call = newCall(incomingCall ? sip::CallDirection::Incoming : sip::CallDirection::Outgoing,
                         name, user);
     line->reportCall(call, CallState::CallInitiation,
                      incomingCall ? sip::Originator::Remote : sip::Originator::Local);
-    if (kind != QLatin1String("missed")) {
+    if (answered) {
         line->reportCall(call, CallState::Confirmed);
         clock.advance(std::chrono::seconds(seconds));
     }

@@ -54,8 +54,8 @@ public:
     Q_INVOKABLE QStringList callOps() const;
     // The targets placed as calls on the active account's line, oldest first.
     Q_INVOKABLE QStringList placed() const;
-    // A call that starts now and ends after `seconds` (unanswered for "missed"; else "outgoing"
-    // or "incoming"), after which the clock moves on `afterSeconds`.
+    // A call that starts now and, answered, ends after `seconds` ("incoming", "outgoing"; never
+    // answered: "missed", "unanswered"), after which the clock moves on `afterSeconds`.
     Q_INVOKABLE void pastCall(const QString& kind, const QString& name, const QString& user,
                               int seconds, int afterSeconds);
     // A lamp NOTIFY: `state` "idle", "ringing", "busy", "offline"; `peer` as display name.

@@ -1,0 +1,36 @@
+pragma Singleton
+import QtQuick
+
+// How the history tab words a recorded call.
+QtObject {
+    function _two(n) {
+        return (n < 10 ? "0" : "") + n;
+    }
+    // "Hoje 09:05" on today's date, else "03/11 14:30" (local time, never the year).
+    function fmtTime(time, now) {
+        const t = new Date(time);
+        const clock = _two(t.getHours()) + ":" + _two(t.getMinutes());
+        if (t.getFullYear() === now.getFullYear() && t.getMonth() === now.getMonth() && t.getDate() === now.getDate())
+            return "Hoje " + clock;
+        return _two(t.getDate()) + "/" + _two(t.getMonth() + 1) + " " + clock;
+    }
+    // 0:07, 12:30, 1:02:09 from whole seconds (truncated).
+    function fmtDur(seconds) {
+        const total = Math.max(0, Math.floor(seconds));
+        const h = Math.floor(total / 3600);
+        const m = Math.floor(total / 60) % 60;
+        const s = total % 60;
+        return h > 0 ? h + ":" + _two(m) + ":" + _two(s) : Math.floor(total / 60) + ":" + _two(s);
+    }
+    // "outgoing", "incoming" (answered) or "missed".
+    function kind(entry) {
+        if (entry.direction !== "incoming")
+            return "outgoing";
+        return entry.connected ? "incoming" : "missed";
+    }
+    function subtitle(entry, now) {
+        const when = fmtTime(entry.time, now);
+        return entry.connected ? when + " · " + fmtDur(entry.durationMs / 1000) : when;
+    }
+    readonly property var kindWords: ({ outgoing: "Chamada feita", incoming: "Chamada recebida", missed: "Chamada perdida" })
+}
