@@ -8,8 +8,8 @@
 #include "local_addresses.h"
 #include "main_loop_mailbox.h"
 #include "platform/debug_log.h"
+#include "recording_branch.h"
 #include "stats_translation.h"
-#include "wav_recorder.h"
 
 #include <QRandomGenerator>
 
@@ -637,38 +637,18 @@ void WebRtcSession::attachEncoder(const sdp::Codec& codec,
 }
 
 GstElement* WebRtcSession::addRecording(GstElement* playbackIn) {
-    recorder_ = WavRecorder::open(settings_.recordPath);
-    if (!recorder_) {
+    recording_ = RecordingBranch::create(settings_.recordPath);
+    if (!recording_) {
         platform::debugLog(QStringLiteral("Call recording off: cannot write %1")
                                .arg(QString::fromStdString(settings_.recordPath)));
         return playbackIn;
     }
     // The far end's audio splits before the playback volume: the recording keeps what was sent
-    // whatever the local volume or mute. Its own queue keeps file writes off the playout path.
+    // whatever the local volume or mute.
     GstElement* split = make("tee");
-    GstElement* branch = gst_parse_bin_from_description(
-        "queue leaky=downstream max-size-buffers=0 max-size-bytes=0 max-size-time=2000000000 "
-        "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 "
-        "! fakesink name=file sync=false async=false signal-handoffs=true",
-        TRUE, nullptr);
-    GstElement* file = gst_bin_get_by_name(GST_BIN(branch), "file");
-    using Handoff = void (*)(GstElement*, GstBuffer*, GstPad*, gpointer);
-    Handoff onSamples = [](GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
-        GstMapInfo map;
-        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-            return;
-        (*static_cast<std::shared_ptr<WavRecorder>*>(data))
-            ->write(reinterpret_cast<const std::int16_t*>(map.data), map.size / 2);
-        gst_buffer_unmap(buffer, &map);
-    };
-    g_signal_connect_data(
-        file, "handoff", G_CALLBACK(onSamples), new std::shared_ptr<WavRecorder>(recorder_),
-        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WavRecorder>*>(data); },
-        GConnectFlags(0));
-    gst_object_unref(file);
-    gst_bin_add_many(GST_BIN(playback_), split, branch, nullptr);
+    gst_bin_add_many(GST_BIN(playback_), split, recording_->bin(), nullptr);
     gst_element_link(split, playbackIn);
-    gst_element_link(split, branch);
+    gst_element_link(split, recording_->bin());
     return split;
 }
 
@@ -868,9 +848,9 @@ void WebRtcSession::close() {
     gatheringTimer_.cancel();
     toneTimer_.cancel();
     tones_.clear();
+    if (recording_)
+        recording_->finish(std::chrono::seconds(2));
     gst_element_set_state(pipeline_, GST_STATE_NULL);
-    if (recorder_)
-        recorder_->finish();
     echoCancel_.reset();
     finishAllPending();
 }

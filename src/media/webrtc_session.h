@@ -22,7 +22,7 @@ namespace zadi::media {
 class MainLoopMailbox;
 class DtmfInjector;
 class EchoCancelRoute;
-class WavRecorder;
+class RecordingBranch;
 
 class WebRtcSession final : public MediaSession {
 public:
@@ -83,7 +83,7 @@ private:
     bool noiseSuppression_;
     bool autoGainControl_;
     std::unique_ptr<EchoCancelRoute> echoCancel_;
-    std::shared_ptr<WavRecorder> recorder_;
+    std::unique_ptr<RecordingBranch> recording_;
     std::string captureId_;
     std::string playoutId_;
     GstElement* playback_ = nullptr; // bin added when the far end's audio arrives

@@ -107,6 +107,16 @@ TEST_F(CallRecording, EachSessionWritesTheFarEndsAudioToItsOwnFile) {
     }
 }
 
+// Nothing heard, nothing kept: a call that ends before the far end's audio arrives leaves no
+// file rather than one without a valid header.
+TEST_F(CallRecording, ACallEndedBeforeAnyAudioLeavesNoFile) {
+    auto recording = recordingEngine(folder_ + "/far.wav");
+    auto b = sessionOn(*recording, "tone:600", "spk_b");
+    pump(200ms);
+    b->close();
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/far.wav"));
+}
+
 TEST_F(CallRecording, AnUnwritablePathLeavesTheCallUnrecordedButWorking) {
     auto log = std::make_shared<platform::MemoryLogSink>();
     platform::DebugLog::setSink(log);
