@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "wait.h"
+#include "eventloop/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
     AudioHost() { pulse.exportEnvironment(); }
 
     QVariant call(const QString& method, const QVariant& argument = {}) {
-        return zadi::testing::wait(channel.invoke(method, argument));
+        return zadi::test::wait(channel.invoke(method, argument));
     }
 
     // The streams playing on any sink, one line each.
@@ -280,7 +280,7 @@ TEST(AudioHostWithoutServer, FailsAsUnavailableAndRecoversWhenAServerAppears) {
     zadi::platform::ManualClock clock;
     AudioChannel channel(clock);
     try {
-        zadi::testing::wait(channel.invoke(QStringLiteral("devices")));
+        zadi::test::wait(channel.invoke(QStringLiteral("devices")));
         FAIL() << "answered without a sound server";
     } catch (const ChannelError& error) {
         EXPECT_EQ(error.code(), QStringLiteral("unavailable"));
@@ -290,13 +290,12 @@ TEST(AudioHostWithoutServer, FailsAsUnavailableAndRecoversWhenAServerAppears) {
     speakerOnly.sinks = {{QStringLiteral("speaker"), QStringLiteral("Alto-falante")}};
     PulseDaemon pulse(speakerOnly);
     pulse.exportEnvironment();
-    const QVariantMap devices =
-        zadi::testing::wait(channel.invoke(QStringLiteral("devices"))).toMap();
+    const QVariantMap devices = zadi::test::wait(channel.invoke(QStringLiteral("devices"))).toMap();
     EXPECT_EQ(devices.value(QStringLiteral("outputs")).toList(),
               QVariantList{device("speaker", "Alto-falante")});
     EXPECT_EQ(devices.value(QStringLiteral("inputs")).toList(), QVariantList{});
     // Only monitors to capture from: no default microphone is reported.
-    EXPECT_FALSE(zadi::testing::wait(channel.invoke(QStringLiteral("defaults")))
+    EXPECT_FALSE(zadi::test::wait(channel.invoke(QStringLiteral("defaults")))
                      .toMap()
                      .contains(QStringLiteral("input")));
 }

@@ -3,7 +3,7 @@
 #include "host/audio_channel.h"
 #include "platform/manual_clock.h"
 
-#include "wait.h"
+#include "eventloop/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,14 @@ TEST_P(AudioChannelArguments, FailWithAChannelError) {
     AudioChannel channel(clock);
     const BadCall& call = GetParam();
     try {
-        zadi::testing::wait(channel.invoke(call.method, call.argument));
+        zadi::test::wait(channel.invoke(call.method, call.argument));
         FAIL() << "answered instead of failing";
     } catch (const ChannelError& error) {
         EXPECT_EQ(error.code(), call.code);
         EXPECT_FALSE(error.message().isEmpty());
     }
     // The host still answers a good call afterwards.
-    EXPECT_EQ(zadi::testing::wait(channel.invoke(QStringLiteral("micLevel"))).toDouble(), 0.0);
+    EXPECT_EQ(zadi::test::wait(channel.invoke(QStringLiteral("micLevel"))).toDouble(), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 #include "host/fake_method_channel.h"
 
-#include "wait.h"
+#include "eventloop/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 // The error a call fails with, or nothing when it answers.
 std::optional<ChannelError> errorOf(FakeMethodChannel& channel, const QString& method) {
     try {
-        zadi::testing::wait(channel.invoke(method));
+        zadi::test::wait(channel.invoke(method));
     } catch (const ChannelError& error) {
         return error;
     }
@@ -32,13 +32,13 @@ TEST(FakeMethodChannel, AnswersItsScriptAndRecordsEveryCall) {
         co_return argument.toMap().value(QStringLiteral("deviceId")) == QStringLiteral("ringer");
     });
 
-    EXPECT_EQ(zadi::testing::wait(channel.invoke(QStringLiteral("defaults")))
+    EXPECT_EQ(zadi::test::wait(channel.invoke(QStringLiteral("defaults")))
                   .toMap()
                   .value(QStringLiteral("input")),
               QStringLiteral("mic"));
-    EXPECT_FALSE(zadi::testing::wait(channel.invoke(QStringLiteral("micLevel"))).isValid());
+    EXPECT_FALSE(zadi::test::wait(channel.invoke(QStringLiteral("micLevel"))).isValid());
     const QVariantMap ring{{QStringLiteral("deviceId"), QStringLiteral("ringer")}};
-    EXPECT_TRUE(zadi::testing::wait(channel.invoke(QStringLiteral("ringStart"), ring)).toBool());
+    EXPECT_TRUE(zadi::test::wait(channel.invoke(QStringLiteral("ringStart"), ring)).toBool());
 
     const auto failure = errorOf(channel, QStringLiteral("devices"));
     ASSERT_TRUE(failure);

@@ -1,6 +1,7 @@
 #include "central_sim.h"
 
-#include <QCoreApplication>
+#include "eventloop/wait.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 
@@ -76,22 +77,6 @@ void CentralSim::script(const QString& path, QJsonObject reply) {
     reply.insert(QStringLiteral("cmd"), QStringLiteral("script"));
     reply.insert(QStringLiteral("path"), path);
     command(reply);
-}
-
-bool CentralSim::spinUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10'000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void CentralSim::spinFor(std::chrono::milliseconds duration) {
-    QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 bool CentralSim::waitForRequests(const QString& path, int count) {

@@ -35,10 +35,6 @@ public:
     // Replies to the next request for `path` as `reply` says (status, body, json, hang, ...).
     void script(const QString& path, QJsonObject reply);
 
-    // Runs the event loop until `done` holds (or about 10 s pass); false on time-out.
-    static bool spinUntil(const std::function<bool()>& done);
-    // Runs the event loop for `duration` of real time.
-    static void spinFor(std::chrono::milliseconds duration);
     // Runs the event loop until `count` requests for `path` have arrived.
     bool waitForRequests(const QString& path, int count);
 

@@ -99,7 +99,7 @@ TEST_F(GatewayTest, PresenceWaitsPastTheConnectTimeoutForASlowServerAndMeasuresI
     auto task = GatewayService::sendPresence(fullBeat(sim().host()));
     ASSERT_TRUE(sim().waitForRequests("/presence", 1));
     // The client saw its request go out: the connection limit is over.
-    ASSERT_TRUE(CentralSim::spinUntil([&] { return clock().pendingTimers() == 0; }));
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return clock().pendingTimers() == 0; }));
     clock().advance(20s);
     clock().setWallTime(clock().now() - 1h);
     sim().command({{"cmd", "release"}});
@@ -176,12 +176,12 @@ TEST_F(GatewayTest, UnreachableServersGiveTheConnectionMessage) {
         }
         finished = true;
     }();
-    CentralSim::spinFor(200ms);
+    zadi::test::spinFor(200ms);
     clock().advance(14'900ms);
-    CentralSim::spinFor(200ms);
+    zadi::test::spinFor(200ms);
     EXPECT_FALSE(finished);
     clock().advance(100ms);
-    ASSERT_TRUE(CentralSim::spinUntil([&] { return finished; }));
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return finished; }));
     EXPECT_EQ(message, "Sem conexão com o servidor.");
 }
 

@@ -50,7 +50,7 @@ protected:
     }
     void waitForBeats(int count) { ASSERT_TRUE(sim().waitForRequests("/presence", count)); }
     // Lets running heartbeats finish.
-    void settle() { CentralSim::spinFor(150ms); }
+    void settle() { zadi::test::spinFor(150ms); }
 };
 
 TEST_F(PresenceTest, StartBeatsAtOnceOnlyForANewHostAndThenEveryMinute) {
@@ -65,7 +65,7 @@ TEST_F(PresenceTest, StartBeatsAtOnceOnlyForANewHostAndThenEveryMinute) {
     PresenceService::start("202", sim().host());
     waitForBeats(2);
     // Only the heartbeat timer is left once both requests went out.
-    ASSERT_TRUE(CentralSim::spinUntil([&] { return clock().pendingTimers() == 1; }));
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return clock().pendingTimers() == 1; }));
 
     clock().advance(60s);
     waitForBeats(4);
@@ -110,7 +110,7 @@ TEST_F(PresenceTest, RoundTripComesFromThePreviousAnsweredHeartbeat) {
     sim().script("/presence", {{"hang", true}, {"json", QJsonObject{{"auth", "none"}}}});
     PresenceService::start("201", sim().host());
     waitForBeats(1);
-    CentralSim::spinFor(100ms);
+    zadi::test::spinFor(100ms);
     clock().advance(250ms);
     sim().command({{"cmd", "release"}});
     settle();
@@ -119,7 +119,7 @@ TEST_F(PresenceTest, RoundTripComesFromThePreviousAnsweredHeartbeat) {
     sim().script("/presence", {{"hang", true}, {"status", 503}, {"body", "{}"}});
     zadi::test::wait([&]() -> QCoro::Task<void> {
         auto beat = PresenceService::_beat("201", sim().host());
-        CentralSim::spinFor(150ms);
+        zadi::test::spinFor(150ms);
         clock().advance(90ms);
         sim().command({{"cmd", "release"}});
         co_await std::move(beat);

@@ -4,51 +4,18 @@
 // client configured to trust the simulator's test authority.
 
 #include "central_sim.h"
+#include "eventloop/wait.h"
 
 #include "platform/debug_log.h"
 #include "platform/fake_device_info.h"
 #include "platform/manual_clock.h"
 
-#include <QEventLoop>
-
-#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace zadi::test {
-
-// Runs `task` to its end on a nested event loop and gives its result, or raises its error.
-template <typename T> T wait(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result = true;
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = body();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 // Names each case of a table after its `name` member.
 struct CaseName {

@@ -1,7 +1,7 @@
 // Registration as the user's handler of telephone links with the real xdg-mime, in the private
 // home of the test environment, and the choice of the desktop's settings page.
 
-#include "host/wait.h"
+#include "eventloop/wait.h"
 #include "platform/default_apps.h"
 #include "shell_test_support.h"
 
@@ -15,7 +15,7 @@
 namespace zadi::platform {
 namespace {
 
-using zadi::testing::wait;
+using zadi::test::wait;
 
 TEST(XdgDefaultApps, RegistersAnInstalledEntryForEveryScheme) {
     const zadi::testing::PrivateXdgFolders folders;

@@ -2,8 +2,8 @@
 // priming schedule.
 
 #include "app/services/desktop_shell.h"
+#include "eventloop/wait.h"
 #include "host/shell_channel_host.h"
-#include "host/wait.h"
 #include "platform/default_apps.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace zadi::app {
 namespace {
 
-using zadi::testing::wait;
+using zadi::test::wait;
 
 class DesktopShellTest : public ::testing::Test {
 protected:

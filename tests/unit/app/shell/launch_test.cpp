@@ -4,8 +4,8 @@
 
 #include "app/app_profile.h"
 #include "app/services/desktop_shell.h"
+#include "eventloop/wait.h"
 #include "host/single_instance.h"
-#include "host/wait.h"
 #include "shell_test_support.h"
 
 #include <QFileInfo>
@@ -110,7 +110,7 @@ TEST_F(LaunchTest, XdgOpenReachesTheRunningProgramOnceItIsTheRegisteredHandler) 
         QStringLiteral("com.quorvix.Zadi.desktop"),
         QStringLiteral("%1 --profile %2 %u")
             .arg(QStringLiteral(ZADI_SHELL_PROBE), root.filePath(QStringLiteral("x"))));
-    ASSERT_TRUE(zadi::testing::wait(DesktopShell::openDefaultAppsSettings()));
+    ASSERT_TRUE(zadi::test::wait(DesktopShell::openDefaultAppsSettings()));
 
     Probe running(profile(QStringLiteral("x")));
     ASSERT_EQ(running.nextLine(), QStringLiteral("ready"));

@@ -25,7 +25,7 @@ TEST_P(StoredAccounts, LoadTheListAndPickTheActiveAccount) {
     if (c.activeId)
         preferences.setString("active_account_id", QString::fromUtf8(c.activeId));
     std::optional<SipAccount> active;
-    finish([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
+    wait([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
     EXPECT_EQ(active ? active->authUser : QString(), QString::fromUtf8(c.expectedActive));
 }
 
@@ -58,8 +58,8 @@ TEST_F(SipServiceTest, TheOlderSingleKeyBecomesTheListAndItsPasswordMovesToTheCr
 }
 
 TEST_F(SipServiceTest, PasswordsNeverReachThePreferences) {
-    finish(service->addAccount(account("a1", "201")));
-    finish(service->addAccount(account("a2", "202")));
+    wait(service->addAccount(account("a1", "201")));
+    wait(service->addAccount(account("a2", "202")));
     for (const auto& [key, value] : preferences.values) {
         if (const auto* text = std::get_if<QString>(&value)) {
             EXPECT_FALSE(text->contains("secret20")) << key.toStdString();
@@ -77,7 +77,7 @@ TEST_F(SipServiceTest, AddingAnExistingIdReplacesItInPlaceAndRestartsItsLine) {
     FakeLine* before = lines.of("201");
     SipAccount changed = account("a1", "201");
     changed.displayName = "Recepção";
-    finish(service->addAccount(changed));
+    wait(service->addAccount(changed));
     ASSERT_EQ(service->accounts().size(), 2);
     EXPECT_EQ(service->accounts().at(0).displayName, "Recepção");
     EXPECT_EQ(service->activeAccount()->id, "a1");
@@ -87,11 +87,11 @@ TEST_F(SipServiceTest, AddingAnExistingIdReplacesItInPlaceAndRestartsItsLine) {
 
 TEST_F(SipServiceTest, RemovingTheActiveAccountActivatesTheNextAndForgetsItsPassword) {
     boot({account("a1", "201"), account("a2", "202")}, "a1");
-    finish(service->removeAccount("a1"));
+    wait(service->removeAccount("a1"));
     EXPECT_EQ(service->activeAccount()->id, "a2");
     EXPECT_EQ(lines.of("201"), nullptr);
     EXPECT_FALSE(credentials.secrets.contains("sip:a1"));
-    finish(service->removeAccount("a2"));
+    wait(service->removeAccount("a2"));
     EXPECT_FALSE(service->activeAccount());
     EXPECT_EQ(preferences.getString("sip_accounts"), "[]");
 }
@@ -99,12 +99,12 @@ TEST_F(SipServiceTest, RemovingTheActiveAccountActivatesTheNextAndForgetsItsPass
 TEST_F(SipServiceTest, SwitchingKeepsEveryLineRunning) {
     boot({account("a1", "201"), account("a2", "202")}, "a1");
     FakeLine* first = lines.of("201");
-    finish(service->switchAccount("a2"));
+    wait(service->switchAccount("a2"));
     EXPECT_EQ(service->activeAccount()->id, "a2");
     EXPECT_EQ(preferences.getString("active_account_id"), "a2");
     EXPECT_EQ(lines.of("201"), first);
     EXPECT_EQ(lines.made, 2);
-    finish(service->switchAccount("nobody"));
+    wait(service->switchAccount("nobody"));
     EXPECT_EQ(service->activeAccount()->id, "a2");
 }
 
@@ -112,7 +112,7 @@ TEST_F(SipServiceTest, ClearAccountForgetsStoredAccountsButNotTheActiveOne) {
     boot({account("a1", "201")});
     preferences.setString("sip_account", "{}");
     const int before = notifications;
-    finish(service->clearAccount());
+    wait(service->clearAccount());
     EXPECT_TRUE(service->accounts().isEmpty());
     EXPECT_TRUE(service->activeAccount());
     EXPECT_FALSE(preferences.contains("sip_accounts"));
@@ -124,7 +124,7 @@ TEST_F(SipServiceTest, ClearAccountForgetsStoredAccountsButNotTheActiveOne) {
 
 TEST_F(SipServiceTest, DisplayNameChangesTheRecordButNotTheRunningLine) {
     boot({account("a1", "201")});
-    finish(service->setDisplayName("a1", "Ana"));
+    wait(service->setDisplayName("a1", "Ana"));
     EXPECT_EQ(service->activeAccount()->displayName, "Ana");
     EXPECT_EQ(lines.of("201")->settings.displayName, "201");
     EXPECT_EQ(lines.made, 1);
@@ -133,11 +133,11 @@ TEST_F(SipServiceTest, DisplayNameChangesTheRecordButNotTheRunningLine) {
 TEST_F(SipServiceTest, AFailedWriteReachesTheCallerAndKeepsTheOldValue) {
     registeredLine();
     preferences.failWrites = true;
-    EXPECT_THROW(finish(service->setDnd(true)), platform::PreferencesError);
+    EXPECT_THROW(wait(service->setDnd(true)), platform::PreferencesError);
     EXPECT_FALSE(service->dnd());
-    EXPECT_THROW(finish(service->setSpeakerVolume(0.3)), platform::PreferencesError);
+    EXPECT_THROW(wait(service->setSpeakerVolume(0.3)), platform::PreferencesError);
     EXPECT_EQ(service->speakerVolume(), 1.0);
-    EXPECT_THROW(finish(service->setBlfExts({"202"})), platform::PreferencesError);
+    EXPECT_THROW(wait(service->setBlfExts({"202"})), platform::PreferencesError);
     EXPECT_TRUE(service->blfExts().isEmpty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(SipServiceTest, ImportedAccountsReplaceTheSameUserOnTheSameServerAndBecom
     boot({account("a1", "201"), account("a2", "202")}, "a1");
     SipAccount again = account("new-id", "202");
     again.password = "changed";
-    finish(service->importAccounts({again, account("n3", "203")}));
+    wait(service->importAccounts({again, account("n3", "203")}));
     ASSERT_EQ(service->accounts().size(), 3);
     EXPECT_EQ(service->accounts().at(1).id, "a2") << "kept its id and place";
     EXPECT_EQ(credentials.secrets["sip:a2"], "changed");

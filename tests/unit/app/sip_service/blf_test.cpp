@@ -25,13 +25,13 @@ protected:
     void SetUp() override {
         SipServiceTest::SetUp();
         line = &registeredLine();
-        finish(service->setBlfExts({"202", "203"}));
+        wait(service->setBlfExts({"202", "203"}));
     }
     FakeLine* line = nullptr;
 };
 
 TEST_F(BlfTest, TheListIsCleanedAndStored) {
-    finish(service->setBlfExts({" 201", "202", "201", "", "  "}));
+    wait(service->setBlfExts({" 201", "202", "201", "", "  "}));
     EXPECT_EQ(service->blfExts(), (QStringList{"201", "202"}));
     EXPECT_EQ(preferences.getStringList("blf_exts"), (QStringList{"201", "202"}));
     EXPECT_EQ(service->blfStateOf("203"), BlfState::unknown);
@@ -106,7 +106,7 @@ TEST_F(BlfTest, SubscriptionsGoOutPacedAndAgainAfterARegistrationLoss) {
     for (int i = 0; i < 300; ++i)
         many << QString::number(1000 + i);
     line->subscriptions.clear();
-    finish(service->setBlfExts(many));
+    wait(service->setBlfExts(many));
     EXPECT_EQ(line->subscriptions.size(), 10) << "the first batch only";
     clock.advance(1s);
     EXPECT_EQ(line->subscriptions.size(), 110);

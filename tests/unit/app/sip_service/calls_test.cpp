@@ -16,7 +16,7 @@ class Targets : public SipServiceTest, public ::testing::WithParamInterface<Targ
 
 TEST_P(Targets, BecomeAddressesInTheActiveAccountsDomain) {
     FakeLine& line = registeredLine();
-    finish(service->call(QString::fromUtf8(GetParam().typed)));
+    wait(service->call(QString::fromUtf8(GetParam().typed)));
     const QString dialled = QString::fromUtf8(GetParam().dialled);
     EXPECT_EQ(line.placed, dialled.isEmpty() ? QStringList() : QStringList{dialled});
 }
@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SipServiceTest, ACallIsPlacedWithTheChosenDevices) {
     FakeLine& line = registeredLine();
     constraints.captureDevice = "mic-2";
-    finish(service->call("202"));
+    wait(service->call("202"));
     ASSERT_EQ(line.placedWith.size(), 1u);
     EXPECT_EQ(line.placedWith.front().captureDevice, "mic-2");
     const auto call = outgoing("c1");
@@ -55,7 +55,7 @@ TEST_F(SipServiceTest, AnIncomingCallRingsOnceIsAnsweredAndEndsInTheHistory) {
     EXPECT_EQ(service->callStatusText(), "Chamando…");
 
     constraints.playoutDevice = "headset";
-    finish(service->answer());
+    wait(service->answer());
     ASSERT_EQ(call->answered.size(), 1u);
     EXPECT_EQ(call->answered.front().playoutDevice, "headset");
     EXPECT_EQ(deviceSelections.back(), 15);
@@ -84,7 +84,7 @@ TEST_F(SipServiceTest, AnIncomingCallRingsOnceIsAnsweredAndEndsInTheHistory) {
 
 TEST_F(SipServiceTest, DoNotDisturbRejectsWithoutRingingOrHistory) {
     FakeLine& line = registeredLine();
-    finish(service->setDnd(true));
+    wait(service->setDnd(true));
     const auto call = incoming("c1");
     const int before = notifications;
     line.reportCall(call, CallState::CallInitiation);
@@ -98,7 +98,7 @@ TEST_F(SipServiceTest, DoNotDisturbRejectsWithoutRingingOrHistory) {
 
 TEST_F(SipServiceTest, AutoAnswerAnswersAfterTwelveHundredMillisecondsUnlessTheCallerGaveUp) {
     FakeLine& line = registeredLine();
-    finish(service->setAutoAnswer(true));
+    wait(service->setAutoAnswer(true));
     const auto first = incoming("c1");
     line.reportCall(first, CallState::CallInitiation);
     clock.advance(1199ms);
@@ -192,14 +192,14 @@ TEST_F(SipServiceTest, HoldMuteAndTheirTextsFollowTheCallsEvents) {
 
 TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {
     FakeLine& line = registeredLine();
-    finish(service->setSpeakerVolume(0.4));
+    wait(service->setSpeakerVolume(0.4));
     FakeMedia media;
     const auto call = outgoing("c1");
     call->mediaSession = &media;
     line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
     line.reportCall(call, CallState::Stream, sip::Originator::Remote);
     EXPECT_DOUBLE_EQ(media.volume, 0.4);
-    finish(service->setSpeakerVolume(7));
+    wait(service->setSpeakerVolume(7));
     EXPECT_DOUBLE_EQ(media.volume, 1.0);
     EXPECT_EQ(preferences.getDouble("pref_vol"), 1.0);
     clock.advance(700ms);

@@ -54,7 +54,7 @@ TEST_F(SipServiceTest, ClearingWritesAnEmptyList) {
     const auto call = outgoing("c1");
     line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
     line.reportCall(call, CallState::Failed, sip::Originator::Remote, "486 Busy Here");
-    finish(service->clearHistory());
+    wait(service->clearHistory());
     EXPECT_TRUE(service->history().isEmpty());
     EXPECT_EQ(preferences.getString("call_history"), "[]");
 }
@@ -74,7 +74,7 @@ TEST_F(SipServiceTest, OnlyHistoryChangesSignalTheHistory) {
     int historySignals = 0;
     QObject::connect(service.get(), &SipService::historyChanged, [&] { ++historySignals; });
     FakeLine& line = registeredLine();
-    finish(service->setBlfExts({"202"}));
+    wait(service->setBlfExts({"202"}));
     historySignals = 0;
     const auto call = outgoing("c1");
     line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
@@ -84,7 +84,7 @@ TEST_F(SipServiceTest, OnlyHistoryChangesSignalTheHistory) {
     EXPECT_EQ(historySignals, 0);
     line.reportCall(call, CallState::Ended, sip::Originator::Local);
     EXPECT_EQ(historySignals, 1);
-    finish(service->clearHistory());
+    wait(service->clearHistory());
     EXPECT_EQ(historySignals, 2);
     const QMetaProperty history = SipService::staticMetaObject.property(
         SipService::staticMetaObject.indexOfProperty("history"));

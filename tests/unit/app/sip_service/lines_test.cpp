@@ -60,7 +60,7 @@ TEST_F(SipServiceTest, ARetryIsSkippedWhenTheLineRegisteredOrWasReplaced) {
     clock.advance(3s);
     EXPECT_EQ(line->registers, 0);
     line->reportRegistration(RegistrationState::RegistrationFailed);
-    finish(service->addAccount(account("a1", "201")));
+    wait(service->addAccount(account("a1", "201")));
     clock.advance(3s);
     EXPECT_EQ(lines.of("201")->registers, 0);
 }
@@ -72,7 +72,7 @@ TEST_F(SipServiceTest, StatusFollowsOnlyTheActiveAccount) {
     EXPECT_EQ(service->status(), "Online");
     clock.advance(13s);
     EXPECT_EQ(service->status(), "Online");
-    finish(service->switchAccount("a2"));
+    wait(service->switchAccount("a2"));
     EXPECT_EQ(service->status(), "Falha no registro");
     lines.of("202")->reportRegistration(RegistrationState::Unregistered);
     EXPECT_EQ(service->status(), "Desconectado");

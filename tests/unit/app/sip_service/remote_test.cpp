@@ -14,13 +14,13 @@ SipAccount remote(const QString& id, const QString& user, const QString& host = 
 
 TEST_F(SipServiceTest, RemoteAccountsJoinTheListAndLeaveWhenNoLongerProvisioned) {
     boot({account("mine", "201")});
-    finish(service->applyRemoteAccounts({remote("r1", "202"), remote("r2", "203")}));
+    wait(service->applyRemoteAccounts({remote("r1", "202"), remote("r2", "203")}));
     ASSERT_EQ(service->accounts().size(), 3);
     EXPECT_TRUE(service->accounts().at(1).remote);
     EXPECT_NE(lines.of("202"), nullptr);
     EXPECT_EQ(service->activeAccount()->id, "mine");
 
-    finish(service->applyRemoteAccounts({remote("r2", "203")}));
+    wait(service->applyRemoteAccounts({remote("r2", "203")}));
     ASSERT_EQ(service->accounts().size(), 2);
     EXPECT_EQ(lines.of("202"), nullptr);
     EXPECT_FALSE(credentials.secrets.contains("sip:r1"));
@@ -34,7 +34,7 @@ TEST_F(SipServiceTest, AMatchingAccountKeepsItsIdAndPlaceAndRestartsOnlyWhenNeed
     const int started = lines.made;
     SipAccount offered = remote("server-id", "201");
     offered.extension = "2001";
-    finish(service->applyRemoteAccounts({offered}));
+    wait(service->applyRemoteAccounts({offered}));
     ASSERT_EQ(service->accounts().size(), 2);
     const SipAccount merged = service->accounts().at(0);
     EXPECT_EQ(merged.id, "mine");
@@ -47,10 +47,10 @@ TEST_F(SipServiceTest, AMatchingAccountKeepsItsIdAndPlaceAndRestartsOnlyWhenNeed
     EXPECT_EQ(lines.stops, 1) << "the duplicate's line";
 
     const int made = lines.made;
-    finish(service->applyRemoteAccounts({offered}));
+    wait(service->applyRemoteAccounts({offered}));
     EXPECT_EQ(lines.made, made);
     offered.password = "new";
-    finish(service->applyRemoteAccounts({offered}));
+    wait(service->applyRemoteAccounts({offered}));
     EXPECT_EQ(lines.made, made + 1);
     EXPECT_EQ(lines.of("201")->settings.password, "new");
 }
@@ -62,16 +62,16 @@ TEST_F(SipServiceTest, TheRemoteHandlersApplySettingsAndProvisioning) {
     make();
     boot({account("a1", "201")});
     service->attachRemoteConfig();
-    finish(config.onSettings({{"dnd", true}, {"auto_answer", "true"}}));
+    wait(config.onSettings({{"dnd", true}, {"auto_answer", "true"}}));
     EXPECT_TRUE(service->dnd());
     EXPECT_FALSE(service->autoAnswer()) << "a text is not a boolean";
     try {
-        finish(config.onProvision("not json"));
+        wait(config.onProvision("not json"));
         ADD_FAILURE() << "an unreadable provisioning text fails";
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "Não parece um QR de configuração (JSON inválido).");
     }
-    finish(config.onProvision(R"({"sipusername":"205","sippassword":"pw","subdomain":"acme"})"));
+    wait(config.onProvision(R"({"sipusername":"205","sippassword":"pw","subdomain":"acme"})"));
     ASSERT_EQ(service->accounts().size(), 2);
     EXPECT_EQ(service->accounts().at(1).authUser, "205");
     EXPECT_TRUE(service->accounts().at(1).remote);
@@ -80,7 +80,7 @@ TEST_F(SipServiceTest, TheRemoteHandlersApplySettingsAndProvisioning) {
 TEST_F(SipServiceTest, DeletingTheLastAccountUnregistersAndForgetsEverything) {
     boot({account("a1", "201")});
     lines.of("201")->reportRegistration(RegistrationState::Registered);
-    finish(service->deleteAccount("a1"));
+    wait(service->deleteAccount("a1"));
     EXPECT_TRUE(service->accounts().isEmpty());
     EXPECT_FALSE(service->activeAccount());
     EXPECT_EQ(lines.stops, 1);
@@ -90,7 +90,7 @@ TEST_F(SipServiceTest, DeletingTheLastAccountUnregistersAndForgetsEverything) {
 
 TEST_F(SipServiceTest, DeletingOneOfSeveralRemovesOnlyIt) {
     boot({account("a1", "201"), account("a2", "202")}, "a1");
-    finish(service->deleteAccount("a1"));
+    wait(service->deleteAccount("a1"));
     ASSERT_EQ(service->accounts().size(), 1);
     EXPECT_EQ(service->activeAccount()->id, "a2");
 }

@@ -8,13 +8,11 @@
 #include "app/services/presence_service.h"
 #include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
+#include "eventloop/wait.h"
 #include "platform/debug_log.h"
 #include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/memory_preferences.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -24,26 +22,7 @@ using namespace std::chrono_literals;
 using sip::CallState;
 using sip::RegistrationState;
 
-// Runs `task` until it ends (events included) and rethrows what it raised.
-inline void finish(QCoro::Task<void> task) {
-    bool done = false;
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = body();
-    for (int round = 0; !done && round < 100; ++round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!done)
-        throw std::runtime_error("the operation is still waiting");
-    if (error)
-        std::rethrow_exception(error);
-}
+using zadi::test::wait;
 
 inline SipAccount account(const QString& id, const QString& user,
                           const QString& domain = "pbx.test") {
@@ -117,9 +96,9 @@ protected:
     }
     void loadAndStart() {
         std::optional<SipAccount> active;
-        finish([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
+        wait([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
         if (active)
-            finish(service->startAll());
+            wait(service->startAll());
     }
     // One registered account "201" (id "a1"), active.
     FakeLine& registeredLine(const QString& user = "201") {

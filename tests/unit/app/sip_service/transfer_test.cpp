@@ -17,7 +17,7 @@ protected:
     }
     // Starts an attended transfer to `target` and lets the consultation call answer.
     std::shared_ptr<FakeCall> consult(const QString& target) {
-        finish(service->attendedStart(target));
+        wait(service->attendedStart(target));
         auto call = outgoing("cid-9loc-7", target);
         call->localTag_ = "loc-7";
         call->remoteTag_ = "rem-3";
@@ -85,7 +85,7 @@ TEST_F(TransferTest, WithoutAnOutcomeBothCallsEndAfterABoundedWait) {
 }
 
 TEST_F(TransferTest, AnIdentifierWithoutTheLocalTagIsTheCallId) {
-    finish(service->attendedStart("204"));
+    wait(service->attendedStart("204"));
     auto call = outgoing("whole-id", "204");
     call->localTag_ = "other";
     line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);

@@ -1,4 +1,5 @@
-// Test entry with a Qt application, for services whose operations are coroutines.
+// Test entry for code that needs a running Qt event loop (coroutines, sockets, libpulse and
+// GStreamer callbacks delivered to the main thread).
 
 #include <QCoreApplication>
 
