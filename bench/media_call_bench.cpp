@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace zadi::media;
 using zadi::media::bench::TimedMonitors;
-using zadi::media::testing::TonePlayer;
+using zadi::media::test::TonePlayer;
 
 zadi::platform::SystemClock clock_;
 
@@ -207,7 +207,7 @@ BENCHMARK(BM_ActiveCallWithEchoCancellation)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    zadi::media::testing::PulseDaemon pulse({"mic_a", "mic_b", "spk_a", "spk_b"});
+    zadi::media::test::PulseDaemon pulse({"mic_a", "mic_b", "spk_a", "spk_b"});
     MediaEngine::initialize();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -131,15 +131,15 @@ public:
     }
 
     SipService& service() { return *service_; }
-    testing::FakeLine& line() { return *line_; }
+    test::FakeLine& line() { return *line_; }
 
 private:
     platform::ManualClock clock_;
     platform::MemoryPreferences preferences_;
     platform::MemoryCredentialStore credentials_;
-    testing::FakeLines lines_;
+    test::FakeLines lines_;
     std::unique_ptr<SipService> service_;
-    testing::FakeLine* line_ = nullptr;
+    test::FakeLine* line_ = nullptr;
 };
 
 enum class Reader { none, panel, window };

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 
 // A call's media that records what the service asks of it.
 class FakeMedia final : public media::MediaSession {
@@ -193,4 +193,4 @@ public:
     std::optional<QString> startProblem;
 };
 
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

@@ -14,8 +14,8 @@ namespace zadi::test {
 
 namespace {
 
-using app::testing::FakeCall;
-using app::testing::FakeMedia;
+using app::test::FakeCall;
+using app::test::FakeMedia;
 using sip::CallState;
 
 QVariantMap device(const QString& id, const QString& label) {
@@ -103,7 +103,7 @@ void ScreenStage::teardown() {
 
 void ScreenStage::reset() {
     // The singletons QML holds stay the same objects: they are emptied, not replaced.
-    if (app::testing::FakeLine* line = activeLine())
+    if (app::test::FakeLine* line = activeLine())
         for (const auto& call : calls_)
             line->reportCall(call, CallState::Ended);
     QCoro::waitFor(sip_->clearAccount());
@@ -116,7 +116,7 @@ void ScreenStage::reset() {
     calls_.clear();
 }
 
-app::testing::FakeLine* ScreenStage::activeLine() const {
+app::test::FakeLine* ScreenStage::activeLine() const {
     const auto& active = sip_->activeAccount();
     return active ? lines.of(active->authUser) : nullptr;
 }
@@ -135,7 +135,7 @@ void ScreenStage::signIn(const QString& ext, const QString& displayName, const Q
 }
 
 void ScreenStage::registration(const QString& state) {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     if (!line)
         return;
     if (state == QLatin1String("registered"))
@@ -159,28 +159,28 @@ std::shared_ptr<FakeCall> ScreenStage::newCall(sip::CallDirection direction, con
 }
 
 void ScreenStage::incoming(const QString& name, const QString& user) {
-    if (app::testing::FakeLine* line = activeLine()) {
+    if (app::test::FakeLine* line = activeLine()) {
         call_ = newCall(sip::CallDirection::Incoming, name, user);
         line->reportCall(call_, CallState::CallInitiation);
     }
 }
 
 void ScreenStage::outgoing(const QString& name, const QString& user) {
-    if (app::testing::FakeLine* line = activeLine()) {
+    if (app::test::FakeLine* line = activeLine()) {
         call_ = newCall(sip::CallDirection::Outgoing, name, user);
         line->reportCall(call_, CallState::CallInitiation, sip::Originator::Local);
     }
 }
 
 void ScreenStage::callEvent(const QString& state) {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     if (!line || !call_)
         return;
     line->reportCall(call_, stateNamed(state));
 }
 
 void ScreenStage::consult(const QString& user, bool answered) {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     if (!line || !call_)
         return;
     QCoro::waitFor(sip_->attendedStart(user));
@@ -216,13 +216,13 @@ QStringList ScreenStage::callOps() const {
 }
 
 QStringList ScreenStage::placed() const {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     return line ? line->placed : QStringList();
 }
 
 void ScreenStage::pastCall(const QString& kind, const QString& name, const QString& user,
                            int seconds, int afterSeconds) {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     if (!line)
         return;
     const bool incomingCall = kind == QLatin1String("incoming") || kind == QLatin1String("missed");
@@ -240,7 +240,7 @@ void ScreenStage::pastCall(const QString& kind, const QString& name, const QStri
 }
 
 void ScreenStage::lamp(const QString& ext, const QString& state, const QString& peer) {
-    app::testing::FakeLine* line = activeLine();
+    app::test::FakeLine* line = activeLine();
     if (!line)
         return;
     const QString note = state == QLatin1String("busy")      ? QStringLiteral("On the phone")

@@ -67,24 +67,24 @@ public:
     platform::ManualClock clock;
     platform::MemoryPreferences preferences;
     platform::MemoryCredentialStore credentials;
-    app::testing::FakeLines lines;
+    app::test::FakeLines lines;
     host::FakeMethodChannel audioHost;
 
 private:
     void build();
     void teardown();
-    app::testing::FakeLine* activeLine() const;
-    std::shared_ptr<app::testing::FakeCall> newCall(sip::CallDirection direction,
-                                                    const QString& name, const QString& user);
+    app::test::FakeLine* activeLine() const;
+    std::shared_ptr<app::test::FakeCall> newCall(sip::CallDirection direction, const QString& name,
+                                                 const QString& user);
 
     std::unique_ptr<app::RemoteConfig> remoteConfig_;
     std::unique_ptr<app::ContactsService> contacts_;
     std::unique_ptr<app::AudioDevices> audio_;
     std::unique_ptr<app::SipService> sip_;
     std::unique_ptr<app::AppBoot> boot_;
-    std::shared_ptr<app::testing::FakeCall> call_;
-    std::vector<std::shared_ptr<app::testing::FakeCall>> calls_;
-    std::vector<std::unique_ptr<app::testing::FakeMedia>> media_;
+    std::shared_ptr<app::test::FakeCall> call_;
+    std::vector<std::shared_ptr<app::test::FakeCall>> calls_;
+    std::vector<std::unique_ptr<app::test::FakeMedia>> media_;
     int nextCall_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 PrivateSessionBus::PrivateSessionBus() {
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
@@ -27,4 +27,4 @@ PrivateSessionBus::~PrivateSessionBus() {
     daemon_.waitForFinished();
 }
 
-} // namespace zadi::testing
+} // namespace zadi::test

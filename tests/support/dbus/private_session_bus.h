@@ -4,12 +4,12 @@
 // session bus and answer each other's calls. Start it before the first QDBusConnection use.
 //
 // Usage (in a test main, after the QCoreApplication):
-//   zadi::testing::PrivateSessionBus bus;   // sets DBUS_SESSION_BUS_ADDRESS for this process
+//   zadi::test::PrivateSessionBus bus;   // sets DBUS_SESSION_BUS_ADDRESS for this process
 // Needs the Debian package dbus-daemon.
 
 #include <QProcess>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 class PrivateSessionBus {
 public:
@@ -23,4 +23,4 @@ private:
     QProcess daemon_;
 };
 
-} // namespace zadi::testing
+} // namespace zadi::test

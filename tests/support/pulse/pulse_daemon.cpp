@@ -1,12 +1,12 @@
 #include "pulse_daemon.h"
 
+#include "eventloop/wait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 namespace {
 
@@ -191,13 +191,13 @@ PulseDaemon::record(const QStringList& sources, std::chrono::milliseconds durati
                            [](const QString& file) { return QFileInfo(file).size() > 0; });
     };
     while (!flowing() && !deadline.hasExpired()) {
-        spinEventLoop(std::chrono::milliseconds(10));
+        spinFor(std::chrono::milliseconds(10));
     }
     std::vector<qint64> starts;
     for (const QString& file : files) {
         starts.push_back(QFileInfo(file).size() & ~qint64(1));
     }
-    spinEventLoop(duration);
+    spinFor(duration);
     std::vector<std::vector<std::int16_t>> recordings;
     for (std::size_t i = 0; i < recorders.size(); ++i) {
         recorders[i]->terminate();
@@ -248,12 +248,6 @@ std::vector<std::int16_t> PulseDaemon::tone(double frequency, double amplitude,
     return samples;
 }
 
-void spinEventLoop(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 double rms(const std::vector<std::int16_t>& samples) {
     if (samples.empty()) {
         return 0.0;
@@ -284,4 +278,4 @@ double tonePower(const std::vector<std::int16_t>& samples, double frequency, int
     return power / (n * n);
 }
 
-} // namespace zadi::testing
+} // namespace zadi::test

@@ -4,10 +4,10 @@
 // its PID when the object goes away. Works headless and as root, without D-Bus.
 //
 // Usage:
-//   zadi::testing::PulseConfig config;
+//   zadi::test::PulseConfig config;
 //   config.sinks = {{"speaker", "Alto-falante"}};
 //   config.mics = {{"headset_mic", "Microfone", "headset_feed"}};
-//   zadi::testing::PulseDaemon pulse(config);
+//   zadi::test::PulseDaemon pulse(config);
 //   pulse.exportEnvironment();       // this process's libpulse, pulsesrc and pulsesink use it
 //   pulse.play("headset_feed", samples);              // what the virtual microphone hears
 //   auto heard = pulse.record({"speaker.monitor"}, 1s); // what a sink played
@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 struct NullSink {
     QString name;
@@ -86,12 +86,9 @@ private:
     QProcess daemon_;
 };
 
-// Runs Qt's event loop for `duration` of real time.
-void spinEventLoop(std::chrono::milliseconds duration);
-
 // Root mean square of `samples` as a fraction of full scale.
 double rms(const std::vector<std::int16_t>& samples);
 // Relative power of `frequency` in `samples` (Goertzel), as a fraction of full-scale power.
 double tonePower(const std::vector<std::int16_t>& samples, double frequency, int rate);
 
-} // namespace zadi::testing
+} // namespace zadi::test

@@ -20,9 +20,9 @@
 using namespace std::chrono_literals;
 using zadi::host::AudioChannel;
 using zadi::host::ChannelError;
-using zadi::testing::PulseDaemon;
-using zadi::testing::rms;
-using zadi::testing::tonePower;
+using zadi::test::PulseDaemon;
+using zadi::test::rms;
+using zadi::test::tonePower;
 
 namespace {
 
@@ -47,7 +47,7 @@ QVariantMap ringArgs(const QString& path, const QString& deviceId) {
 
 class AudioHost : public ::testing::Test {
 protected:
-    static zadi::testing::PulseConfig config() {
+    static zadi::test::PulseConfig config() {
         return {.sinks = {{QStringLiteral("speaker"), QStringLiteral("Alto-falante")},
                           {QStringLiteral("ringer_box"), QStringLiteral("Campainha USB")}},
                 .mics = {{QStringLiteral("headset_mic"), QStringLiteral("Microfone do headset"),
@@ -236,7 +236,7 @@ TEST_F(AudioHost, LevelMeterRisesWithAToneOnTheMicrophone) {
     ASSERT_EQ(call(QStringLiteral("micTestStart"),
                    args({{QStringLiteral("deviceId"), QStringLiteral("headset_mic")}})),
               QVariant(true));
-    zadi::testing::spinEventLoop(300ms);
+    zadi::test::spinFor(300ms);
     const double quiet = call(QStringLiteral("micLevel")).toDouble();
     EXPECT_EQ(quiet, 0.0);
 
@@ -245,7 +245,7 @@ TEST_F(AudioHost, LevelMeterRisesWithAToneOnTheMicrophone) {
         pulse.play(QStringLiteral("headset_feed"), PulseDaemon::tone(440, 0.25, 3000ms));
     double loud = 0.0;
     for (int i = 0; i < 30 && loud < 0.7; ++i) {
-        zadi::testing::spinEventLoop(100ms);
+        zadi::test::spinFor(100ms);
         loud = call(QStringLiteral("micLevel")).toDouble();
     }
     EXPECT_NEAR(loud, 0.75, 0.05);
@@ -286,7 +286,7 @@ TEST(AudioHostWithoutServer, FailsAsUnavailableAndRecoversWhenAServerAppears) {
         EXPECT_EQ(error.code(), QStringLiteral("unavailable"));
     }
 
-    zadi::testing::PulseConfig speakerOnly;
+    zadi::test::PulseConfig speakerOnly;
     speakerOnly.sinks = {{QStringLiteral("speaker"), QStringLiteral("Alto-falante")}};
     PulseDaemon pulse(speakerOnly);
     pulse.exportEnvironment();

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-using zadi::testing::tonePower;
+using zadi::test::tonePower;
 
 namespace {
 
@@ -74,10 +74,10 @@ TEST(Ringtone, IsALoopableTwoToneChimeIn48kHz16BitPcm) {
     };
     EXPECT_GT(tonePower(quarter(0), 880, 48000), 10 * tonePower(quarter(0), 660, 48000));
     EXPECT_GT(tonePower(quarter(1), 660, 48000), 10 * tonePower(quarter(1), 880, 48000));
-    EXPECT_GT(zadi::testing::rms(quarter(0)), 0.05);
-    EXPECT_EQ(zadi::testing::rms(
-                  std::vector<std::int16_t>(wav.samples.begin() + 48000, wav.samples.end())),
-              0.0);
+    EXPECT_GT(zadi::test::rms(quarter(0)), 0.05);
+    EXPECT_EQ(
+        zadi::test::rms(std::vector<std::int16_t>(wav.samples.begin() + 48000, wav.samples.end())),
+        0.0);
 }
 
 TEST(RingtonePath, PrefersTheDataFolderBesideTheExecutableThenTheSharedDataFolder) {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-namespace zadi::media::testing {
+namespace zadi::media::test {
 
 using namespace std::chrono_literals;
 
@@ -129,4 +129,4 @@ protected:
     std::string lastAnswer_;
 };
 
-} // namespace zadi::media::testing
+} // namespace zadi::media::test

@@ -19,12 +19,12 @@ namespace zadi::media {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CallMedia;
-using testing::Heard;
-using testing::hearsTone;
-using testing::isSilent;
-using testing::SinkProbe;
-using testing::TonePlayer;
+using test::CallMedia;
+using test::Heard;
+using test::hearsTone;
+using test::isSilent;
+using test::SinkProbe;
+using test::TonePlayer;
 
 std::string withoutLines(const std::string& sdp, const std::string& prefix) {
     std::vector<std::string> kept;
@@ -257,7 +257,7 @@ TEST_F(CallMedia, DescriptionsWithoutFingerprintOrCommonCodecAreRefused) {
 // The far end's tone comes back through A's speaker-to-microphone path; with the canceller on
 // A's side the far end hears its own voice at least 20 dB quieter.
 TEST_F(CallMedia, EchoCancellerRemovesTheFarEndsEcho) {
-    testing::EchoPath echo("spk_a", "mic_a");
+    test::EchoPath echo("spk_a", "mic_a");
     auto echoAtFarEnd = [&](bool cancel) {
         auto a = session("mic_a.monitor", "spk_a", cancel);
         auto b = session("tone:600", "spk_b");

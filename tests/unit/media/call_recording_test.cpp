@@ -17,10 +17,10 @@ namespace zadi::media {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::analyse;
-using testing::CallMedia;
-using testing::hearsTone;
-using testing::SinkProbe;
+using test::analyse;
+using test::CallMedia;
+using test::hearsTone;
+using test::SinkProbe;
 
 // A PCM WAV file as read back, or why it is not one.
 struct Wav {

@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace zadi::media::testing {
+namespace zadi::media::test {
 
 namespace {
 
@@ -195,4 +195,4 @@ Heard analyse(const std::vector<double>& samples, double hz, double sampleRate) 
     return out;
 }
 
-} // namespace zadi::media::testing
+} // namespace zadi::media::test

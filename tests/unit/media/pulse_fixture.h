@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace zadi::media::testing {
+namespace zadi::media::test {
 
 // Started in a fresh folder; PULSE_SERVER points at it for the rest of the process.
 class PulseDaemon {
@@ -76,4 +76,4 @@ private:
     GstElement* appsink_;
 };
 
-} // namespace zadi::media::testing
+} // namespace zadi::media::test

@@ -15,8 +15,8 @@ namespace zadi::media {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::hearsTone;
-using testing::SinkProbe;
+using test::hearsTone;
+using test::SinkProbe;
 
 // Installs the peer's npm packages once into the build tree and runs it.
 class WebRtcPeer {
@@ -67,8 +67,7 @@ private:
     QProcess process_;
 };
 
-class LibWebRtcPeer : public testing::CallMedia,
-                      public ::testing::WithParamInterface<const char*> {};
+class LibWebRtcPeer : public test::CallMedia, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LibWebRtcPeer, AudioFlowsBothWays) {
     const bool weOffer = std::string(GetParam()) == "we-offer";

@@ -24,8 +24,8 @@
 
 using namespace std::chrono_literals;
 using zadi::app::AudioDevices;
-using zadi::testing::PulseDaemon;
-using zadi::testing::rms;
+using zadi::test::PulseDaemon;
+using zadi::test::rms;
 
 namespace zadi::test {
 namespace {
@@ -35,7 +35,7 @@ const QString ringer = QStringLiteral("ringer");
 
 class AudioOnPulse : public ::testing::Test {
 protected:
-    static zadi::testing::PulseConfig config() {
+    static zadi::test::PulseConfig config() {
         return {.sinks = {{QStringLiteral("speakers"), QStringLiteral("Alto-falantes")}},
                 .mics = {{QStringLiteral("headset_mic"), QStringLiteral("Microfone do headset"),
                           QStringLiteral("headset_feed")}},
@@ -72,7 +72,7 @@ protected:
         for (int i = 0; i < 200; ++i) {
             if (condition())
                 return true;
-            zadi::testing::spinEventLoop(50ms);
+            zadi::test::spinFor(50ms);
             clock.advance(250ms);
         }
         return condition();

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     // As start-up does: the tasks that QML operations answer.
     QCoro::Qml::registerTypes();
     ::testing::InitGoogleTest(&argc, argv);
-    zadi::testing::PrivateSessionBus bus;
+    zadi::test::PrivateSessionBus bus;
     return RUN_ALL_TESTS();
 }

@@ -18,24 +18,24 @@ namespace {
 using zadi::test::wait;
 
 TEST(XdgDefaultApps, RegistersAnInstalledEntryForEveryScheme) {
-    const zadi::testing::PrivateXdgFolders folders;
+    const zadi::test::PrivateXdgFolders folders;
     const QString id = QStringLiteral("com.quorvix.ZadiTest.desktop");
-    zadi::testing::installDesktopEntry(id, QStringLiteral("/bin/true %u"));
+    zadi::test::installDesktopEntry(id, QStringLiteral("/bin/true %u"));
     const QStringList schemes{QStringLiteral("tel"), QStringLiteral("sip"), QStringLiteral("sips"),
                               QStringLiteral("callto")};
     XdgDefaultApps apps;
     ASSERT_TRUE(wait(apps.makeDefaultHandler(id, schemes)));
     for (const QString& scheme : schemes) {
-        EXPECT_EQ(zadi::testing::defaultHandlerOf(scheme), id) << scheme.toStdString();
+        EXPECT_EQ(zadi::test::defaultHandlerOf(scheme), id) << scheme.toStdString();
     }
 }
 
 TEST(XdgDefaultApps, AnEntryThatIsNotInstalledIsNotRegistered) {
-    const zadi::testing::PrivateXdgFolders folders;
+    const zadi::test::PrivateXdgFolders folders;
     XdgDefaultApps apps;
     EXPECT_FALSE(wait(apps.makeDefaultHandler(QStringLiteral("com.quorvix.Missing.desktop"),
                                               {QStringLiteral("callto")})));
-    EXPECT_NE(zadi::testing::defaultHandlerOf(QStringLiteral("callto")),
+    EXPECT_NE(zadi::test::defaultHandlerOf(QStringLiteral("callto")),
               QStringLiteral("com.quorvix.Missing.desktop"));
 }
 

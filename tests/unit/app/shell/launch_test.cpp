@@ -16,8 +16,8 @@
 namespace zadi::app {
 namespace {
 
-using zadi::testing::Probe;
-using zadi::testing::runProbe;
+using zadi::test::Probe;
+using zadi::test::runProbe;
 
 QString linkLine(const QString& link) {
     return QStringLiteral("link ") + QString::fromLatin1(link.toUtf8().toBase64());
@@ -105,8 +105,8 @@ TEST_F(LaunchTest, BadCommandLinesEndWithoutStarting) {
 }
 
 TEST_F(LaunchTest, XdgOpenReachesTheRunningProgramOnceItIsTheRegisteredHandler) {
-    const zadi::testing::PrivateXdgFolders folders;
-    zadi::testing::installDesktopEntry(
+    const zadi::test::PrivateXdgFolders folders;
+    zadi::test::installDesktopEntry(
         QStringLiteral("com.quorvix.Zadi.desktop"),
         QStringLiteral("%1 --profile %2 %u")
             .arg(QStringLiteral(ZADI_SHELL_PROBE), root.filePath(QStringLiteral("x"))));

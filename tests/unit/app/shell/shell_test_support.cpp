@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 namespace {
 
@@ -78,4 +78,4 @@ int runProbe(const QStringList& arguments, const QProcessEnvironment& environmen
     return Probe(arguments, environment).finish();
 }
 
-} // namespace zadi::testing
+} // namespace zadi::test

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace zadi::testing {
+namespace zadi::test {
 
 // Private XDG config and data folders for the life of the object (tests run in parallel, and
 // xdg-mime rewrites the user's mimeapps.list).
@@ -50,4 +50,4 @@ private:
 int runProbe(const QStringList& arguments,
              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-} // namespace zadi::testing
+} // namespace zadi::test

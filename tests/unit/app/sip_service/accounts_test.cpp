@@ -3,7 +3,7 @@
 
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 struct StoredCase {
@@ -154,4 +154,4 @@ TEST_F(SipServiceTest, ImportedAccountsReplaceTheSameUserOnTheSameServerAndBecom
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

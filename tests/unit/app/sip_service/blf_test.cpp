@@ -3,7 +3,7 @@
 
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 QByteArray presence(const char* ext, const char* basic, const char* note) {
@@ -121,4 +121,4 @@ TEST_F(BlfTest, SubscriptionsGoOutPacedAndAgainAfterARegistrationLoss) {
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

@@ -3,7 +3,7 @@
 
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 struct TargetCase {
@@ -238,4 +238,4 @@ TEST_F(SipServiceTest, AFailedCallSaysWhyUnlessSomebodyChoseToEndIt) {
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

@@ -12,7 +12,7 @@
 
 #include <csignal>
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 TEST_F(SipServiceTest, TheNewestTwoHundredCallsAreKept) {
@@ -117,4 +117,4 @@ TEST(HistoryFile, AKillAtAnyMomentLeavesAReadableHistory) {
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

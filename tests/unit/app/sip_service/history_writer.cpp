@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     platform::ManualClock clock;
     platform::SettingsPreferences preferences{QString::fromLocal8Bit(argv[1])};
     platform::MemoryCredentialStore credentials;
-    app::testing::FakeLines lines;
+    app::test::FakeLines lines;
     app::SipService::Dependencies deps;
     deps.clock = &clock;
     deps.preferences = &preferences;
@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
     account.domain = QStringLiteral("pbx.test");
     account.wsUrl = QStringLiteral("wss://pbx.test:8443");
     service.addAccount(account);
-    app::testing::FakeLine& line = *lines.of(QStringLiteral("201"));
+    app::test::FakeLine& line = *lines.of(QStringLiteral("201"));
     fputs("writing\n", stdout);
     fflush(stdout);
     for (unsigned n = 0;; ++n) {
-        const auto call = std::make_shared<app::testing::FakeCall>(
+        const auto call = std::make_shared<app::test::FakeCall>(
             QString::number(n), sip::CallDirection::Outgoing, QStringLiteral("Maria"),
             QString::number(1000 + n % 9000));
         line.reportCall(call, sip::CallState::CallInitiation, sip::Originator::Local);

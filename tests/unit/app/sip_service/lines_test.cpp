@@ -4,7 +4,7 @@
 #include "app/services/sip_service/line_settings.h"
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 TEST(LineSettings, FollowTheAccount) {
@@ -137,4 +137,4 @@ TEST_F(SipServiceTest, UnregisterStopsEveryLineAndLeavesNoActiveAccount) {
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

@@ -3,7 +3,7 @@
 
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 SipAccount remote(const QString& id, const QString& user, const QString& host = "pbx.test") {
@@ -123,4 +123,4 @@ TEST_F(SipServiceTest, CallStatisticsAreSampledEveryTenSecondsAndFlushedAtTheEnd
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

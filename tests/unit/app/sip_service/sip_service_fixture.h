@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 
 using namespace std::chrono_literals;
 using sip::CallState;
@@ -129,4 +129,4 @@ protected:
     std::unique_ptr<SipService> service;
 };
 
-} // namespace zadi::app::testing
+} // namespace zadi::app::test

@@ -3,7 +3,7 @@
 
 #include "sip_service_fixture.h"
 
-namespace zadi::app::testing {
+namespace zadi::app::test {
 namespace {
 
 class TransferTest : public SipServiceTest {
@@ -113,4 +113,4 @@ TEST_F(TransferTest, ARefusedConsultationLeavesTheHeldCallOnHold) {
 }
 
 } // namespace
-} // namespace zadi::app::testing
+} // namespace zadi::app::test
