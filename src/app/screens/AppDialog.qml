@@ -23,7 +23,7 @@ Dialog {
         radius: 28
         color: Theme.colors.surfaceContainerHigh
     }
-    header: Label {
+    header: SemanticText {
         visible: dialog.title.length > 0
         text: dialog.title
         padding: 24

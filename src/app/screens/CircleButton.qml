@@ -22,6 +22,11 @@ Button {
     leftInset: 0
     rightInset: 0
     Accessible.name: tip
+    // Enter activates the focused button, as Space does; so does a screen reader's press (the
+    // toolkit's own press action is shadowed once any accessible property is set).
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     ToolTip.visible: tip.length > 0 && hovered
     ToolTip.text: tip
     ToolTip.delay: 600

@@ -18,6 +18,11 @@ Button {
     rightInset: 0
     focusPolicy: Qt.TabFocus
     Accessible.name: character
+    // Enter activates the focused button, as Space does; so does a screen reader's press (the
+    // toolkit's own press action is shadowed once any accessible property is set).
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.description: letters
 
     contentItem: Item {

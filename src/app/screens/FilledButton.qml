@@ -25,6 +25,11 @@ Button {
     font.pixelSize: Theme.filledButtonLabelSize
     font.weight: Theme.filledButtonLabelWeight
     Accessible.name: text
+    // Enter activates the focused button, as Space does; so does a screen reader's press (the
+    // toolkit's own press action is shadowed once any accessible property is set).
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -44,6 +49,7 @@ Button {
             Label {
                 id: label
                 text: button.text
+                Accessible.ignored: true
                 font: button.font
                 color: button.enabled ? button.ink : Qt.alpha(Theme.colors.onSurface, 0.38)
                 elide: Text.ElideRight
@@ -58,6 +64,7 @@ Button {
             padding: 0
             visible: button.busy
             running: button.busy
+            Accessible.ignored: true
             Material.accent: Theme.colors.onSurface
         }
     }

@@ -53,7 +53,7 @@ ColumnLayout {
             anchors.rightMargin: 4
         }
     }
-    Label {
+    SemanticText {
         objectName: "fieldError"
         visible: field.error.length > 0
         text: field.error

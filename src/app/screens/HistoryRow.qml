@@ -27,6 +27,7 @@ ItemDelegate {
     onClicked: callRequested(entry.number)
     Keys.onReturnPressed: callRequested(entry.number)
     Keys.onEnterPressed: callRequested(entry.number)
+    Accessible.onPressAction: if (enabled) callRequested(entry.number)
 
     contentItem: RowLayout {
         spacing: 16

@@ -21,6 +21,11 @@ Button {
     font.pixelSize: 16
     font.weight: Font.DemiBold
     Accessible.name: text
+    // Enter activates the focused button, as Space does; so does a screen reader's press (the
+    // toolkit's own press action is shadowed once any accessible property is set).
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -39,6 +44,7 @@ Button {
             Label {
                 id: label
                 text: button.text
+                Accessible.ignored: true
                 font: button.font
                 color: button.enabled ? button.ink : Qt.alpha(Theme.colors.onSurface, 0.38)
                 elide: Text.ElideRight

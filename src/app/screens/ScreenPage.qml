@@ -13,9 +13,9 @@ Page {
     property alias actions: titleBar.actions
     signal backRequested()
 
-    // A pane named by its title for screen readers (a plain Page would be announced as a tab).
-    Accessible.role: Accessible.Pane
-    Accessible.name: title
+    // Not announced itself (the toolkit would call every page a tab): the title bar's heading
+    // names the screen, and its controls belong to the window.
+    Accessible.ignored: true
     background: Rectangle { color: Theme.colors.surface }
     header: TitleBar {
         id: titleBar

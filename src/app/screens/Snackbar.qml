@@ -24,7 +24,7 @@ Popup {
         radius: 8
         color: Theme.colors.inverseSurface
     }
-    contentItem: Label {
+    contentItem: SemanticText {
         text: snackbar.message
         wrapMode: Text.WordWrap
         font.pixelSize: 14

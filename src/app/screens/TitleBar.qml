@@ -27,7 +27,7 @@ ToolBar {
         ink: Theme.colors.onSurface
         onClicked: bar.back()
     }
-    Label {
+    SemanticText {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * Math.max(actionRow.width, 56) - 16)
         text: bar.title
