@@ -94,6 +94,35 @@ const std::vector<Scene> kScenes = {
     {"shell-account", registered, "MainShell { selectedIndex: 4 }"},
     {"shell-without-panel", registered,
      "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},
+    {"pairing-requesting", nothing,
+     "PairingScreen { id: s; Component.onCompleted: window.after(() => { s.loading = true; "
+     "s.failed = false }) }"},
+    {"pairing-failed", nothing, "PairingScreen {}"},
+    {"pairing-code", nothing,
+     "PairingScreen { id: s; Component.onCompleted: window.after(() => { s.loading = false; "
+     "s.failed = false; window.find(s, \"codeBox\").code = \"482913\" }) }"},
+    {"pairing-bound", nothing,
+     "PairingScreen { id: s; Component.onCompleted: window.after(() => { s.loading = false; "
+     "s.failed = false }) }"},
+    {"login", nothing, "LoginScreen {}"},
+    {"login-adding", nothing, "LoginScreen { adding: true; stacked: true }"},
+    {"login-busy", nothing, "LoginScreen { busy: true }"},
+    {"login-paste", nothing,
+     "LoginScreen { id: s; Component.onCompleted: window.after(() => s._pasteConfig()) }"},
+    {"login-message", nothing,
+     "LoginScreen { Component.onCompleted: window.after(() => "
+     "window.showMessage(\"Domínio não autorizado: pbx.exemplo.com.br\")) }"},
+    {"onboarding", nothing, "OnboardingScreen { stacked: true }"},
+    {"onboarding-required", nothing,
+     "OnboardingScreen { id: s; stacked: true; Component.onCompleted: window.after(() => "
+     "s._submit()) }"},
+    {"onboarding-busy", nothing,
+     "OnboardingScreen { id: s; stacked: true; obscure: false; busy: true; Component.onCompleted: "
+     "window.after(() => { window.find(s, \"nameField\").text = \"Loja Centro\"; "
+     "window.find(s, \"pbxField\").text = \"pbx.loja.com.br\"; "
+     "window.find(s, \"userField\").text = \"201\"; "
+     "window.find(s, \"passwordField\").text = \"s3nh4 forte\"; "
+     "window.find(s, \"codeField\").text = \"CAD-2024\" }) }"},
     {"theme-controls", nothing, "ThemeGallery {}"},
     {"brand-logo-drawn", nothing,
      "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},

@@ -187,6 +187,30 @@ QCoro::Task<QString> RemoteConfig::poll() {
     co_return status;
 }
 
+QCoro::QmlTask RemoteConfig::requestCode() {
+    return [](RemoteConfig* self) -> QCoro::Task<QVariant> {
+        try {
+            co_return QVariant(co_await self->startPairing());
+        } catch (const std::exception& error) {
+            platform::debugLog(QStringLiteral("RemoteConfig /pair/start falhou: ") +
+                               QString::fromUtf8(error.what()));
+            co_return QVariant();
+        }
+    }(this);
+}
+
+QCoro::QmlTask RemoteConfig::pollStatus() {
+    return [](RemoteConfig* self) -> QCoro::Task<QVariant> {
+        try {
+            co_return QVariant(co_await self->poll());
+        } catch (const std::exception& error) {
+            platform::debugLog(QStringLiteral("RemoteConfig /pair/poll falhou: ") +
+                               QString::fromUtf8(error.what()));
+            co_return QVariant(QStringLiteral("erro"));
+        }
+    }(this);
+}
+
 QCoro::Task<void> RemoteConfig::onPresenceReply(JsonReply reply) {
     if (!reply || !reply->is_object())
         co_return;

@@ -16,6 +16,7 @@
 #include "app/services/gateway_service.h"
 #include "platform/token_protector.h"
 
+#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 #endif
 
@@ -75,6 +76,11 @@ public:
     QCoro::Task<void> onPresenceReply(JsonReply reply);
     // Forgets pairing, token and settings; the device id stays.
     QCoro::Task<void> reset();
+
+    // QML: startPairing() answering true or false, or nothing when the reply was malformed.
+    Q_INVOKABLE QCoro::QmlTask requestCode();
+    // QML: poll() answering its status.
+    Q_INVOKABLE QCoro::QmlTask pollStatus();
 
     QCoro::Task<JsonReply> _post(QString path, QByteArray body);
     QCoro::Task<void> _applyDesired(JsonReply reply);

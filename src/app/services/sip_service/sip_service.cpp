@@ -177,6 +177,10 @@ QCoro::QmlTask SipService::deleteAccountById(const QString& id) {
     return forQml(deleteAccount(id));
 }
 
+QCoro::QmlTask SipService::startLines() {
+    return forQml(startAll());
+}
+
 QCoro::QmlTask SipService::signOut() {
     return forQml([](SipService* self) -> QCoro::Task<void> {
         co_await self->clearAccount();

@@ -226,6 +226,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask deleteAccountById(const QString& id);
     // Signs out: unregisters every line and forgets the accounts.
     Q_INVOKABLE QCoro::QmlTask signOut();
+    // Connects every saved account (startAll).
+    Q_INVOKABLE QCoro::QmlTask startLines();
     Q_INVOKABLE QString blfState(const QString& ext) const;
     Q_INVOKABLE QString blfPeer(const QString& ext) const;
     // Milliseconds since 1970 at which the extension became busy; 0 when it is not busy.
