@@ -351,7 +351,14 @@ QCoro::Task<QString> GatewayService::selfProvision(QString centralHost, QString 
     if (reply.status >= 400)
         throw GatewayError(statusMessage("Falha no cadastro (", reply.status));
 
-    const JsonReply decoded = decodeJson(reply.body);
+    // A body that is not JSON (a proxy's error page, say) is an invalid reply like any other:
+    // the user gets the Portuguese message, never the parser's.
+    JsonReply decoded;
+    try {
+        decoded = decodeJson(reply.body);
+    } catch (const std::exception&) {
+        throw GatewayError(gateway_text::invalidCentralReply);
+    }
     QString text;
     if (decoded->is_object()) {
         const auto member = decoded->find("provisioning_text");

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Resposta inválida da central."},
         StatusCase{"NoText", 200, R"({"ok":true})", "Resposta inválida da central."},
         StatusCase{"Array", 200, R"(["x"])", "Resposta inválida da central."},
-        StatusCase{"NotJson", 200, "<html>", "other: "},
+        StatusCase{"NotJson", 200, "<html>", "Resposta inválida da central."},
         StatusCase{"Created", 201, R"({"provisioning_text":"{\"sipusername\":\"201\"}"})", ""}),
     zadi::test::CaseName());
 
