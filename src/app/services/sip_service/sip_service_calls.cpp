@@ -351,12 +351,21 @@ QString SipService::callStatusText() const {
     case CallState::Accepted:
         return text::connecting;
     case CallState::Progress:
-        return text::calling;
+        // An incoming call is in progress once this phone rings: it is still a received call.
+        return isIncoming() ? text::incomingCall : text::calling;
     case CallState::Confirmed:
     case CallState::Stream:
         return _formatDuration(s_.callDuration);
     case CallState::Hold:
         return text::onHold;
+    // Mute and resume change a flag, not the call's stage: a held call still says so, and a
+    // connected one keeps showing how long it runs.
+    case CallState::Muted:
+    case CallState::Unmuted:
+    case CallState::Unhold:
+        if (s_.isHeld)
+            return text::onHold;
+        return isConnected() ? _formatDuration(s_.callDuration) : QString();
     default:
         return {};
     }

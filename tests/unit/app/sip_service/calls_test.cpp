@@ -52,7 +52,7 @@ TEST_F(SipServiceTest, AnIncomingCallRingsOnceIsAnsweredAndEndsInTheHistory) {
     EXPECT_EQ(desktopLog, (QStringList{"announce 201 Maria 203", "ring"}));
     EXPECT_TRUE(service->isIncoming());
     EXPECT_EQ(service->remoteName(), "Maria");
-    EXPECT_EQ(service->callStatusText(), "Chamando…");
+    EXPECT_EQ(service->callStatusText(), "Chamada recebida") << "ringing here, not calling";
 
     constraints.playoutDevice = "headset";
     wait(service->answer());
@@ -179,13 +179,15 @@ TEST_F(SipServiceTest, HoldMuteAndTheirTextsFollowTheCallsEvents) {
     line.reportCall(call, CallState::Muted, sip::Originator::Local);
     EXPECT_TRUE(service->isHeld());
     EXPECT_TRUE(service->isMuted());
-    EXPECT_EQ(service->callStatusText(), "");
+    EXPECT_EQ(service->callStatusText(), "Em espera") << "muted while held";
     line.reportCall(call, CallState::Hold, sip::Originator::Local);
     EXPECT_EQ(service->callStatusText(), "Em espera");
     service->toggleHold();
     line.reportCall(call, CallState::Unhold, sip::Originator::Local);
     EXPECT_EQ(call->ops.last(), "unhold");
-    EXPECT_EQ(service->callStatusText(), "");
+    EXPECT_EQ(service->callStatusText(), "0:00") << "resumed: the duration again";
+    line.reportCall(call, CallState::Unmuted, sip::Originator::Local);
+    EXPECT_EQ(service->callStatusText(), "0:00");
     service->sendDtmf("19#");
     EXPECT_EQ(call->ops.last(), "dtmf 19#");
 }
