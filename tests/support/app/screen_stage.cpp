@@ -103,6 +103,8 @@ void ScreenStage::teardown() {
 
 void ScreenStage::reset() {
     // The singletons QML holds stay the same objects: they are emptied, not replaced.
+    if (sip_->awaitingConsult() || sip_->hasConsultCall())
+        sip_->attendedCancel();
     if (app::test::FakeLine* line = activeLine())
         for (const auto& call : calls_)
             line->reportCall(call, CallState::Ended);
@@ -208,6 +210,8 @@ QStringList ScreenStage::callOps() const {
     if (!call_)
         return {};
     QStringList ops = call_->ops;
+    for (const auto& refer : call_->refers)
+        ops << QStringLiteral("refer ") + refer.target;
     for (int i = 0; i < call_->hangups; ++i)
         ops << QStringLiteral("hangup");
     for (std::size_t i = 0; i < call_->answered.size(); ++i)

@@ -50,7 +50,8 @@ public:
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on.
     Q_INVOKABLE void callStats(double rttMs, double jitterMs, double lost, double received);
-    // What the current call was asked to do ("hold", "dtmf 5", ...); hang-ups as "hangup".
+    // What the current call was asked to do ("hold", "dtmf 5", "refer sip:...", ...); hang-ups
+    // as "hangup", answers as "answer".
     Q_INVOKABLE QStringList callOps() const;
     // The targets placed as calls on the active account's line, oldest first.
     Q_INVOKABLE QStringList placed() const;

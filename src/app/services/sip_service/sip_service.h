@@ -233,6 +233,9 @@ public:
     // Milliseconds since 1970 at which the extension became busy; 0 when it is not busy.
     Q_INVOKABLE double blfSince(const QString& ext) const;
     Q_INVOKABLE QString formatDuration(double seconds) const;
+    // The current call's latest media figures: "measured" (false until the first sample of this
+    // call), "rttMs", "jitterMs", "lossPct".
+    Q_INVOKABLE QVariantMap callFigures() const;
 
     QVariantList accountList() const;
     QVariantMap activeAccountMap() const;

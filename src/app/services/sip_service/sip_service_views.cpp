@@ -1,3 +1,4 @@
+#include "app/services/presence_service.h"
 #include "app/services/sip_service/sip_service_private.h"
 
 #include <QDateTime>
@@ -49,6 +50,16 @@ QVariantMap SipService::activeAccountMap() const {
 
 QString SipService::callStateName() const {
     return sip::toString(s_.callState);
+}
+
+QVariantMap SipService::callFigures() const {
+    const CallFigures& figures = PresenceService::callFigures();
+    return {
+        {QStringLiteral("measured"), s_.currentCall != nullptr && figures.inCall},
+        {QStringLiteral("rttMs"), double(figures.rttMs)},
+        {QStringLiteral("jitterMs"), double(figures.jitterMs)},
+        {QStringLiteral("lossPct"), figures.lossPct},
+    };
 }
 
 double SipService::callDurationSeconds() const {
