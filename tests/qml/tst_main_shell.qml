@@ -90,6 +90,22 @@ TestCase {
         verify(shownScreen(shell) === dialer, "the dialer kept its state while hidden");
     }
 
+    // Selection follows the focus on the bar: the arrows, and a screen reader giving a tab the
+    // focus, select it; Tab enters the bar on the selected entry only.
+    function test_focusOnAnEntrySelectsIt() {
+        const shell = makeShell({ selectedIndex: 2 });
+        waitForRendering(shell);
+        verify(!findChild(shell, "navEntry_dialer").activeFocusOnTab);
+        const contacts = findChild(shell, "navEntry_contacts");
+        verify(contacts.activeFocusOnTab);
+        contacts.forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Right);
+        compare(shell.selectedIndex, 3);
+        compare(shownScreen(shell).objectName, "HistoryScreen");
+        findChild(shell, "navEntry_dialer").forceActiveFocus();
+        compare(shell.selectedIndex, 0);
+    }
+
     function test_callReplacesTheWholeShellAndReturnsToTheSameTab() {
         const shell = makeShell({ selectedIndex: 2 });
         const contactsBefore = shownScreen(shell);

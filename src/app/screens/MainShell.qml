@@ -16,10 +16,24 @@ Item {
     readonly property var tabs: TabRules.tabsFor(remoteSettings)
     readonly property int shownIndex: TabRules.clampIndex(selectedIndex, tabs.length)
 
+    // Gives the keyboard to what is shown: the call screen, or the shown tab's screen.
+    function takeFocus() {
+        const page = content.item;
+        if (!page)
+            return;
+        const stack = page.objectName === "CallScreen" ? null : page.children[0];
+        const screen = stack ? stack.children[stack.currentIndex] : page;
+        if (screen && typeof screen.takeFocus === "function")
+            screen.takeFocus();
+        else if (screen)
+            screen.forceActiveFocus();
+    }
+
     Loader {
         id: content
         anchors.fill: parent
         sourceComponent: shell.callActive ? callPage : tabsPage
+        onLoaded: Qt.callLater(shell.takeFocus)
     }
 
     Component {

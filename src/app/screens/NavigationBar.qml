@@ -4,8 +4,9 @@ import Zadi.Ui
 import QtQuick.Layouts
 
 // Bottom navigation bar: one entry per tab (icon and label), the current one marked by a pill.
-// Each entry is a page tab for screen readers (its press action selects it) and takes the
-// keyboard: Tab reaches it, Enter or Space selects it, the arrows move along the bar.
+// Each entry is a page tab for screen readers (any of its actions selects it) and takes the
+// keyboard: Tab reaches the selected entry, the arrows select the one beside it, Enter or Space
+// select the focused one.
 Rectangle {
     id: bar
 
@@ -33,7 +34,8 @@ Rectangle {
                 objectName: "navEntry_" + modelData.screen
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                activeFocusOnTab: true
+                // Tab reaches the bar on the selected entry; the arrows move along it.
+                activeFocusOnTab: current
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 Accessible.selectable: true
@@ -41,6 +43,9 @@ Rectangle {
                 Accessible.focusable: true
                 Accessible.onPressAction: bar.selected(index)
                 Accessible.onToggleAction: bar.selected(index)
+                // Selection follows focus, so a screen reader's first action on a tab
+                // ("SetFocus") selects it as its press does, and so do the arrows.
+                onActiveFocusChanged: if (activeFocus && !current) bar.selected(index)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                         bar.selected(index);

@@ -47,6 +47,17 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+        // The screen that comes to the top takes the keyboard (the dialer its digits) without a
+        // click first.
+        onCurrentItemChanged: Qt.callLater(() => {
+            const item = stack.currentItem;
+            if (!item)
+                return;
+            if (typeof item.takeFocus === "function")
+                item.takeFocus();
+            else
+                item.forceActiveFocus();
+        })
     }
 
     // A call that starts while a screen is open on top of the main shell shows above it.
