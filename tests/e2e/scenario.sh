@@ -23,7 +23,7 @@ CENTRAL_HOST=$(sed -E 's|^[a-z]+://([^:/]+).*|\1|' <<<"$central_url")
 [[ -n "$CENTRAL_HOST" ]] || fail "the build has no central server"
 mkfifo "$DIR/sim.in"
 "$PY" "$ROOT/tools/central-sim/central_sim.py" --host 127.0.0.1 --port 8090 --cert-dir "$DIR/sim" \
-  --name "$CENTRAL_HOST" --allow-domain 127.0.0.1 --allow-domain pbx.test \
+  --name "$CENTRAL_HOST" --name pbx.test --allow-domain 127.0.0.1 --allow-domain pbx.test \
   <"$DIR/sim.in" >"$DIR/sim.out" 2>"$DIR/logs/sim.err" &
 exec 7>"$DIR/sim.in" # keeps the simulator's control channel open; the scenario writes to it too
 sim_ready() { grep -q '"event": *"ready"' "$DIR/sim.out"; }

@@ -187,6 +187,20 @@ class Program:
         except Exception:
             return False
 
+    @staticmethod
+    def focused(node):
+        try:
+            return node.getState().contains(pyatspi.STATE_FOCUSED)
+        except Exception:
+            return False
+
+    @staticmethod
+    def selected(node):
+        try:
+            return node.getState().contains(pyatspi.STATE_SELECTED)
+        except Exception:
+            return False
+
     # ---- acting
     @staticmethod
     def actions(node):
@@ -204,6 +218,11 @@ class Program:
                 action.doAction(available.index(wanted))
                 return
         raise env.Failure(f"'{_name(node)}' offers no action among {names}: {available}")
+
+    @staticmethod
+    def activate(node):
+        """A screen reader's default activation: the control's first action, whatever it is."""
+        node.queryAction().doAction(0)
 
     def press(self, role, name, timeout=10, contains=False):
         self.act(self.find(role, name, timeout, contains))
