@@ -71,6 +71,50 @@ void pastCallsOffline(ScreenStage& stage) {
     stage.registration(QStringLiteral("failed"));
 }
 
+// A call answered 75 seconds ago whose media reports these figures.
+void callWith(ScreenStage& stage, double rttMs, double jitterMs, double lost) {
+    registered(stage);
+    stage.outgoing(QStringLiteral("Bruno Lima"), QStringLiteral("202"));
+    stage.callStats(rttMs, jitterMs, lost, 1000 - lost);
+    stage.callEvent(QStringLiteral("progress"));
+    stage.callEvent(QStringLiteral("confirmed"));
+    stage.advance(75000);
+}
+void activeCall(ScreenStage& stage) {
+    callWith(stage, 40, 4, 0);
+}
+void poorCall(ScreenStage& stage) {
+    callWith(stage, 380, 40, 90);
+}
+void mutedHeldCall(ScreenStage& stage) {
+    activeCall(stage);
+    stage.callEvent(QStringLiteral("muted"));
+    stage.callEvent(QStringLiteral("hold"));
+}
+void ringingIn(ScreenStage& stage) {
+    registered(stage);
+    stage.incoming(QStringLiteral("Maria da Silva"), QStringLiteral("203"));
+    stage.callEvent(QStringLiteral("progress"));
+}
+void ringingInLongName(ScreenStage& stage) {
+    registered(stage);
+    stage.incoming(QStringLiteral("Distribuidora de Materiais Elétricos Paulista Ltda"),
+                   QStringLiteral("1133224455"));
+}
+void ringingOut(ScreenStage& stage) {
+    registered(stage);
+    stage.outgoing(QString(), QStringLiteral("202"));
+    stage.callEvent(QStringLiteral("progress"));
+}
+void consulting(ScreenStage& stage) {
+    activeCall(stage);
+    stage.consult(QStringLiteral("1002"), false);
+}
+void consultAnswered(ScreenStage& stage) {
+    activeCall(stage);
+    stage.consult(QStringLiteral("1002"), true);
+}
+
 // The shell on its dialer, holding a typed number.
 QByteArray typed(const char* number) {
     return QByteArray("MainShell { id: s; Component.onCompleted: window.after(() => "
@@ -123,6 +167,23 @@ const std::vector<Scene> kScenes = {
      "window.find(s, \"userField\").text = \"201\"; "
      "window.find(s, \"passwordField\").text = \"s3nh4 forte\"; "
      "window.find(s, \"codeField\").text = \"CAD-2024\" }) }"},
+    {"call-incoming", ringingIn, "CallScreen {}"},
+    {"call-incoming-long-name", ringingInLongName, "CallScreen {}"},
+    {"call-outgoing-ringing", ringingOut, "CallScreen {}"},
+    {"call-active", activeCall, "CallScreen {}"},
+    {"call-active-poor-quality", poorCall, "CallScreen {}"},
+    {"call-muted-on-hold", mutedHeldCall, "CallScreen {}"},
+    {"call-keypad", activeCall,
+     "CallScreen { id: s; Component.onCompleted: window.after(() => { "
+     "const sheet = window.find(s, \"dtmfSheet\"); sheet.open(); "
+     "window.after(() => sheet.sent = \"12#\") }) }"},
+    {"call-transfer", activeCall,
+     "CallScreen { id: s; Component.onCompleted: window.after(() => "
+     "window.find(s, \"transferDialog\").openEmpty()) }"},
+    {"call-consulting", consulting, "CallScreen {}"},
+    {"call-consult-answered", consultAnswered, "CallScreen {}"},
+    {"call-small-window", activeCall, "CallScreen {}", {360, 600}},
+    {"shell-in-call", activeCall, "MainShell { callActive: true; selectedIndex: 3 }"},
     {"theme-controls", nothing, "ThemeGallery {}"},
     {"brand-logo-drawn", nothing,
      "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},
@@ -150,6 +211,8 @@ ApplicationWindow {
     if (item.objectName === name) return item;
     const children = item.children || [];
     for (let i = 0; i < children.length; ++i) { const found = find(children[i], name); if (found) return found; }
+    const resources = item.resources || [];
+    for (let i = 0; i < resources.length; ++i) { const found = find(resources[i], name); if (found) return found; }
     if (item.contentItem && item.contentItem !== item) return find(item.contentItem, name);
     return null;
   }

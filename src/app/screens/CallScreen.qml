@@ -79,6 +79,8 @@ ScreenPage {
                 Layout.topMargin: 24
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: SipService.remoteName
                 font.pixelSize: 26

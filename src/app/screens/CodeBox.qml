@@ -20,10 +20,15 @@ Rectangle {
     border.width: 1
     border.color: Theme.colors.outlineVariant
 
-    BusyIndicator {
+    // A fresh indicator for every request: one whose running flag is switched off and on again
+    // at once can stay invisible.
+    Loader {
         anchors.centerIn: parent
-        running: box.loading
-        Accessible.name: "Pedindo o código"
+        active: box.loading
+        sourceComponent: BusyIndicator {
+            running: true
+            Accessible.name: "Pedindo o código"
+        }
     }
     ColumnLayout {
         id: content

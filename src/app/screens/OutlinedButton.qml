@@ -28,7 +28,8 @@ Button {
     Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // From the label's own width: the shown width follows the button's, never the reverse.
+        implicitWidth: label.implicitWidth + (button.glyph.length > 0 ? 28 : 0)
         implicitHeight: row.implicitHeight
         Row {
             id: row
