@@ -1,0 +1,128 @@
+// The call screen in a software-rendered window, on the test stage's services (fake line, manual
+// clock): how long from a call's first event to the call screen drawn in place of the tabs, and
+// how long the frames take while the screen refreshes its duration and quality every second.
+// Each figure is the time to the window's next frame; the "max_ms" counter is the slowest one.
+
+#include "tests/support/app/screen_stage.h"
+
+#include <QCoroQml>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
+
+namespace {
+
+using zadi::test::ScreenStage;
+
+struct Window {
+    ScreenStage* stage = nullptr;
+    QQuickWindow* window = nullptr;
+};
+Window g;
+
+// Runs `change` and waits for the frame that shows it; the milliseconds in between.
+template <typename Change> double toNextFrame(Change change) {
+    QEventLoop frame;
+    const auto connection =
+        QObject::connect(g.window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
+    QTimer::singleShot(5000, &frame, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    g.window->update();
+    frame.exec();
+    QObject::disconnect(connection);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void startCall() {
+    g.stage->outgoing(QStringLiteral("Bruno Lima"), QStringLiteral("202"));
+}
+void endCall() {
+    g.stage->callEvent(QStringLiteral("ended"));
+}
+
+void BM_CallScreenShown(benchmark::State& state) {
+    double slowest = 0;
+    for (auto _ : state) {
+        const double ms = toNextFrame(startCall);
+        slowest = std::max(slowest, ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        toNextFrame(endCall);
+        state.ResumeTiming();
+    }
+    state.counters["max_ms"] = slowest;
+}
+BENCHMARK(BM_CallScreenShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_CallScreenSecond(benchmark::State& state) {
+    startCall();
+    g.stage->callStats(40, 4, 0, 1000);
+    g.stage->callEvent(QStringLiteral("confirmed"));
+    toNextFrame([] {});
+    double slowest = 0;
+    for (auto _ : state) {
+        const double ms = toNextFrame([] { g.stage->advance(1000); });
+        slowest = std::max(slowest, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["max_ms"] = slowest;
+    toNextFrame(endCall);
+}
+BENCHMARK(BM_CallScreenSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    for (const char* face :
+         {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+    ScreenStage stage;
+    QCoro::Qml::registerTypes();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"));
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import QtQuick.Controls
+import Zadi.Ui
+import Zadi.Services
+ApplicationWindow {
+  width: 420; height: 760; visible: true
+  MainShell { anchors.fill: parent; callActive: SipService.hasCurrentCall }
+})",
+                      QUrl(QStringLiteral("qrc:/call_screen_bench.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    g = {&stage, qobject_cast<QQuickWindow*>(root.get())};
+    if (!g.window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    toNextFrame([] {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
