@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders every screen, light and dark, at scale 1 and 2, to PNG files under
+# Renders every screen, light and dark, at scale 1, 1.5 and 2, to PNG files under
 # <build>/screenshots/<scheme>-x<scale>/ on a private virtual display (Xvfb with openbox, so the
 # window is drawn with OpenGL like on a desktop). Extra arguments name the scenes to render.
 set -euo pipefail
@@ -17,7 +17,7 @@ for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$display_file")" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 unset WAYLAND_DISPLAY
 for scheme in light dark; do
-  for scale in 1 2; do
+  for scale in 1 1.5 2; do
     ZADI_COLOR_SCHEME=$scheme QT_SCALE_FACTOR=$scale dbus-run-session -- \
       sh -c 'openbox >/dev/null 2>&1 & exec "$@"' sh "$tool" "$out/$scheme-x$scale" "$@"
   done
