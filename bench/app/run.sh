@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs the whole-program benchmarks on a build folder and prints their figures: the busy-lamp
-# storm, the idle phone, the toolkit's floor and calls against baresip (see README.md).
-#   bench/app/run.sh BUILD [lamps] [idle] [floor] [calls]     (all four when none is named)
+# storm, the call screen's frames, the idle phone, the toolkit's floor and calls against baresip
+# (see README.md).
+#   bench/app/run.sh BUILD [lamps] [screens] [idle] [floor] [calls]   (all when none is named)
 # Needs root (network namespace) for all but lamps. The environment passes through, e.g.
 # ZADI_BENCH_RUNS (idle starts, default 5), ZADI_BENCH_CALLS (default 5).
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:?usage: run.sh BUILD [lamps] [idle] [floor] [calls]}" && pwd)"
+BUILD="$(cd "${1:?usage: run.sh BUILD [lamps] [screens] [idle] [floor] [calls]}" && pwd)"
 shift
 parts=("$@")
-[[ ${#parts[@]} -gt 0 ]] || parts=(lamps idle floor calls)
+[[ ${#parts[@]} -gt 0 ]] || parts=(lamps screens idle floor calls)
 rc=0
 for part in "${parts[@]}"; do
   echo "== $part ($(uptime | sed 's/.*load/load/'))"
@@ -17,6 +18,9 @@ for part in "${parts[@]}"; do
     lamps)
       QT_QPA_PLATFORM=offscreen "$BUILD/bench/app/lamp_storm_bench" --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true 2>&1 | grep -v '^\*\*\*WARNING' || rc=1 ;;
+    screens)
+      "$BUILD/bench/app/call_screen_bench" --benchmark_repetitions=3 2>&1 |
+        grep -v '^\*\*\*WARNING' || rc=1 ;;
     idle) bash "$HERE/idle_phone.sh" "$BUILD" "${ZADI_BENCH_RUNS:-5}" 60 || rc=1 ;;
     floor) ZADI_BENCH_FLOOR=1 bash "$HERE/idle_phone.sh" "$BUILD" 3 10 || rc=1 ;;
     calls) bash "$HERE/call_phone.sh" "$BUILD" "${ZADI_BENCH_CALLS:-5}" 30 || rc=1 ;;
