@@ -51,6 +51,21 @@ def main():
         app.absent("alert", "Obrigatório")
     env.check(app.text_of(app.find(name="Usuário SIP")) == "201", "the form lost what was typed")
 
+    env.step("a server that does not answer: one request only, and the window keeps working")
+    central.command({"cmd": "script", "path": "/self-provision", "hang": True})
+    sent = len(central.requests("/self-provision"))
+    app.press("button", "Conectar")
+    env.wait_until(lambda: len(central.requests("/self-provision")) == sent + 1, 10,
+                   "the request at the server")
+    app.press("button", "Mostrar senha")
+    app.find("button", "Ocultar senha")
+    app.press("button", "Conectar")
+    app.press("button", "Ocultar senha")
+    env.check(len(central.requests("/self-provision")) == sent + 1,
+              "'Conectar' sent a second request while the first runs")
+    central.command({"cmd": "release"})
+    app.wait_text("Resposta inválida da central.")
+
     env.step("the accepted request adds the account, which registers")
     text = json.dumps({"user": "201", "password": "secret201", "domain": env.DOMAIN,
                        "wss": env.WSS, "name": "Loja Centro"})
