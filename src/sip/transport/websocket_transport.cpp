@@ -1,13 +1,11 @@
 #include "sip/transport/websocket_transport.h"
 
 #include "sip/transport/certificate_fingerprint.h"
+#include "sip/transport/websocket_client.h"
 
-#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QWebSocket>
-#include <QWebSocketHandshakeOptions>
 
 namespace zadi::sip {
 namespace {
@@ -41,39 +39,24 @@ void WebSocketTransport::open() {
         socket_->abort();
         socket_.release()->deleteLater();
     }
-    socket_ = std::make_unique<QWebSocket>();
+    socket_ = std::make_unique<WebSocketClient>(settings_.limits);
     failure_.clear();
     refusedCertificate_.clear();
-    QWebSocket* ws = socket_.get();
-    QObject::connect(ws, &QWebSocket::connected, ws, [this] { onConnected(); });
-    QObject::connect(ws, &QWebSocket::disconnected, ws, [this] { onDisconnected(); });
-    QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [this](const QString& text) {
-        heardSinceLastPing_ = true;
-        deliver(text.toUtf8());
-    });
-    QObject::connect(ws, &QWebSocket::binaryMessageReceived, ws, [this](const QByteArray& data) {
+    WebSocketClient* ws = socket_.get();
+    QObject::connect(ws, &WebSocketClient::connected, ws, [this] { onConnected(); });
+    QObject::connect(ws, &WebSocketClient::disconnected, ws, [this] { onDisconnected(); });
+    QObject::connect(ws, &WebSocketClient::messageReceived, ws, [this](const QByteArray& data) {
         heardSinceLastPing_ = true;
         deliver(data);
     });
-    QObject::connect(ws, &QWebSocket::pong, ws, [this] { heardSinceLastPing_ = true; });
-    QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), ws,
-                     [this, ws](QAbstractSocket::SocketError) {
-                         if (failure_.isEmpty())
-                             failure_ = ws->errorString();
-                     });
-    QObject::connect(ws, &QWebSocket::sslErrors, ws,
+    QObject::connect(ws, &WebSocketClient::pong, ws, [this] { heardSinceLastPing_ = true; });
+    QObject::connect(ws, &WebSocketClient::sslErrors, ws,
                      [this, ws](const QList<QSslError>& errors) { onSslErrors(ws, errors); });
-
-    QNetworkRequest request(settings_.url);
-    if (!settings_.httpUserAgent.isEmpty())
-        request.setRawHeader("User-Agent", settings_.httpUserAgent);
-    QWebSocketHandshakeOptions options;
-    options.setSubprotocols({kSubprotocol});
 
     setState(TransportState::Connecting);
     connectTimer_ = clock_.singleShot(settings_.connectTimeout,
                                       [this] { fail(QStringLiteral("connection timed out")); });
-    ws->open(request, options);
+    ws->open(settings_.url, settings_.httpUserAgent, kSubprotocol);
 }
 
 void WebSocketTransport::close() {
@@ -92,10 +75,10 @@ bool WebSocketTransport::send(const QByteArray& message) {
     if (state_ != TransportState::Connected || !socket_)
         return false;
     // SIP is UTF-8 text; a text frame is what servers expect for it.
-    return socket_->sendTextMessage(QString::fromUtf8(message)) > 0 || message.isEmpty();
+    return socket_->sendText(message);
 }
 
-void WebSocketTransport::onSslErrors(QWebSocket* ws, const QList<QSslError>& errors) {
+void WebSocketTransport::onSslErrors(WebSocketClient* ws, const QList<QSslError>& errors) {
     QSslCertificate presented = ws->sslConfiguration().peerCertificate();
     if (presented.isNull() && !errors.isEmpty())
         presented = errors.front().certificate();

@@ -1,18 +1,18 @@
 #pragma once
-// SIP over WebSocket (ws: and wss:) on QWebSocket: requests and requires the "sip" subprotocol,
-// sends its own HTTP User-Agent, verifies TLS (accepting a failing certificate only when it is
-// the pinned one, or any when told to), and pings the server so that a silently dead connection
-// is noticed within a minute.
+// SIP over WebSocket (ws: and wss:): requests and requires the "sip" subprotocol, sends its own
+// HTTP User-Agent, verifies TLS (accepting a failing certificate only when it is the pinned one,
+// or any when told to), pings the server so that a silently dead connection is noticed within a
+// minute, and takes no frame or message past its limits (the connection is closed with 1009).
 
 #include "platform/clock.h"
 #include "sip/transport/transport.h"
+#include "sip/transport/websocket_frames.h"
 
 #include <QUrl>
 
 #include <memory>
 
 class QSslError;
-class QWebSocket;
 
 namespace zadi::sip {
 
@@ -28,7 +28,10 @@ struct WebSocketSettings {
     // A ping goes out every `pingInterval`; a connection that answered nothing since the
     // previous ping is treated as dead, so a lost network shows after at most two intervals.
     platform::Duration pingInterval = std::chrono::seconds(20);
+    websocket::Limits limits;
 };
+
+class WebSocketClient;
 
 class WebSocketTransport final : public Transport {
 public:
@@ -42,7 +45,7 @@ public:
     QString refusedCertificateSha256() const override { return refusedCertificate_; }
 
 private:
-    void onSslErrors(QWebSocket* ws, const QList<QSslError>& errors);
+    void onSslErrors(WebSocketClient* ws, const QList<QSslError>& errors);
     void onConnected();
     void onDisconnected();
     void onPingTick();
@@ -51,7 +54,7 @@ private:
 
     WebSocketSettings settings_;
     platform::Clock& clock_;
-    std::unique_ptr<QWebSocket> socket_;
+    std::unique_ptr<WebSocketClient> socket_;
     TransportState state_ = TransportState::None;
     QString failure_;
     QString refusedCertificate_;

@@ -1,6 +1,7 @@
 // WebSocketTransport against a minimal in-process WebSocket server that completes the opening
-// handshake and then stays silent: shows what the upgrade request carries, that the "sip"
-// subprotocol is required, and that a server that stops answering is noticed through pings.
+// handshake and then stays silent or sends what the test gives it: shows what the upgrade request
+// carries, that the "sip" subprotocol is required, that a server that stops answering is noticed
+// through pings, and that frames a server must not send end the connection with the right code.
 
 #include "platform/manual_clock.h"
 #include "sip/transport/websocket_transport.h"
@@ -31,13 +32,30 @@ public:
         });
     }
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server_.serverPort())); }
+    void send(const QByteArray& bytes) { socket_->write(bytes); }
+    // The status code of the first Close frame the client sent; 0 while none came.
+    int closeCodeReceived() const {
+        for (qsizetype at = 0; at + 6 <= received.size();) {
+            const int opcode = received[at] & 0x0F;
+            const int length = received[at + 1] & 0x7F; // the client's control frames are short
+            const QByteArray key = received.mid(at + 2, 4);
+            if (opcode == 0x8 && length >= 2 && at + 8 <= received.size())
+                return ((received[at + 6] ^ key[0]) & 0xFF) << 8 |
+                       ((received[at + 7] ^ key[1]) & 0xFF);
+            if (length > 125)
+                return 0;
+            at += 6 + length;
+        }
+        return 0;
+    }
     QByteArray request;
+    QByteArray received;
     int framesAfterUpgrade = 0;
 
 private:
     void onRead() {
         if (upgraded_) {
-            socket_->readAll();
+            received += socket_->readAll();
             ++framesAfterUpgrade;
             return;
         }
@@ -148,6 +166,42 @@ TEST_F(WebSocketTransportTest, ConnectAttemptThatHangsTimesOut) {
     clock.advance(15s);
     EXPECT_EQ(transport->state(), TransportState::Disconnected);
     EXPECT_TRUE(reasons.back().contains(QStringLiteral("timed out")));
+}
+
+// What a server must never send: each ends the connection with a Close of the matching code, and
+// nothing of it reaches the SIP layer.
+TEST_F(WebSocketTransportTest, ForbiddenFramesCloseTheConnectionWithTheirCode) {
+    struct Case {
+        QByteArray bytes;
+        int code;
+        const char* reason;
+    };
+    const QByteArray options = "OPTIONS sip:201@pbx.test SIP/2.0\r\n\r\n";
+    for (const Case& c : {
+             // a masked frame (key zero, so the text is readable as it is)
+             Case{QByteArray("\x81") + char(0x80 | options.size()) + QByteArray(4, '\0') + options,
+                  1002, "masked"},
+             // a 1 GiB frame: its header alone is enough to refuse it
+             Case{QByteArray("\x81\x7F\0\0\0\0\x40\0\0\0", 10), 1009, "limit"},
+         }) {
+        SilentServer server(true);
+        std::vector<QByteArray> delivered;
+        open(server);
+        transport->setEvents({[this](TransportState s, const QString& reason) {
+                                  states.push_back(s);
+                                  reasons.push_back(reason);
+                              },
+                              [&](const QByteArray& m) { delivered.push_back(m); }});
+        ASSERT_TRUE(spinUntil([&] { return transport->state() == TransportState::Connected; }));
+        server.send(c.bytes);
+        ASSERT_TRUE(spinUntil([&] { return transport->state() == TransportState::Disconnected; }))
+            << c.reason;
+        EXPECT_TRUE(reasons.back().contains(QLatin1String(c.reason)))
+            << reasons.back().toStdString();
+        EXPECT_TRUE(delivered.empty());
+        ASSERT_TRUE(spinUntil([&] { return server.closeCodeReceived() != 0; })) << c.reason;
+        EXPECT_EQ(server.closeCodeReceived(), c.code);
+    }
 }
 
 } // namespace
