@@ -3,6 +3,7 @@
 // direction, mute, playback volume, device selection, DTMF and statistics. A WebRTC engine
 // implements it; signalling code and its tests depend only on this interface.
 
+#include "media_direction.h"
 #include "stats_report.h"
 
 #include <QObject>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace zadi::media {
-
-// Which way media flows, from this side's point of view.
-enum class MediaDirection { SendRecv, SendOnly, RecvOnly, Inactive };
 
 // The outcome of an SDP step: the local description, or why it failed.
 struct SdpResult {

@@ -62,7 +62,7 @@ std::vector<Section> sections(const std::vector<std::string>& lines) {
 
 std::optional<Section> audioSection(const std::vector<std::string>& lines) {
     for (const Section& s : sections(lines))
-        if (startsWith(lines[s.begin], "m=audio "))
+        if (s.begin < s.end && startsWith(lines[s.begin], "m=audio "))
             return s;
     return std::nullopt;
 }
@@ -75,6 +75,17 @@ std::optional<std::string> attribute(const std::vector<std::string>& lines, Sect
         if (startsWith(lines[i], prefix))
             return lines[i].substr(prefix.size());
     return std::nullopt;
+}
+
+// Every value of "a=<name>:" attributes in a section, in order.
+std::vector<std::string> attributes(const std::vector<std::string>& lines, Section section,
+                                    std::string_view name) {
+    const std::string prefix = "a=" + std::string(name) + ":";
+    std::vector<std::string> out;
+    for (std::size_t i = section.begin; i < section.end; ++i)
+        if (startsWith(lines[i], prefix))
+            out.push_back(lines[i].substr(prefix.size()));
+    return out;
 }
 
 std::optional<std::string> audioOrSessionAttribute(const std::vector<std::string>& lines,
@@ -95,6 +106,45 @@ std::optional<MediaDirection> directionOfLine(std::string_view line) {
     if (line == "a=inactive")
         return MediaDirection::Inactive;
     return std::nullopt;
+}
+
+// Length in bytes of the digests the engine can check a certificate with; 0 for any other hash.
+std::size_t digestBytes(std::string_view algorithm) {
+    if (algorithm == "sha-1")
+        return 20;
+    if (algorithm == "sha-256")
+        return 32;
+    if (algorithm == "sha-384")
+        return 48;
+    if (algorithm == "sha-512")
+        return 64;
+    return 0;
+}
+
+// "<hash> <hex pairs joined by ':'>" with a known hash and a value of that hash's length.
+std::optional<Fingerprint> usableFingerprint(std::string_view value) {
+    const auto fields = words(value);
+    if (fields.size() != 2)
+        return std::nullopt;
+    Fingerprint out{lower(fields[0]), upper(fields[1])};
+    const std::size_t bytes = digestBytes(out.algorithm);
+    if (bytes == 0 || out.value.size() != bytes * 3 - 1)
+        return std::nullopt;
+    for (std::size_t i = 0; i < out.value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out.value[i]);
+        if (i % 3 == 2 ? c != ':' : !std::isxdigit(c))
+            return std::nullopt;
+    }
+    return out;
+}
+
+// Number of media sections, counted without splitting the text and no further than `limit` + 1.
+std::size_t mediaSectionCount(std::string_view sdp, std::size_t limit) {
+    std::size_t count = startsWith(sdp, "m=") ? 1 : 0;
+    for (auto at = sdp.find("\nm="); at != std::string_view::npos && count <= limit;
+         at = sdp.find("\nm=", at + 1))
+        ++count;
+    return count;
 }
 
 void bumpOrigin(std::vector<std::string>& lines) {
@@ -212,13 +262,17 @@ std::vector<Codec> audioCodecs(std::string_view sdp) {
 }
 
 std::string offerProblem(std::string_view offer) {
+    if (offer.size() > kMaxOfferBytes)
+        return "offer larger than " + std::to_string(kMaxOfferBytes) + " bytes";
+    if (mediaSectionCount(offer, kMaxMediaSections) > kMaxMediaSections)
+        return "more than " + std::to_string(kMaxMediaSections) + " media sections";
     bool audio = false;
     for (const auto& line : splitLines(offer))
         audio = audio || (line.starts_with("m=audio ") && !line.starts_with("m=audio 0 "));
     if (!audio)
         return "no audio section";
     if (!fingerprint(offer))
-        return "no DTLS fingerprint";
+        return "no usable DTLS fingerprint";
     for (const auto& codec : audioCodecs(offer))
         if (codec.name == "OPUS" || codec.name == "PCMU" || codec.name == "PCMA")
             return {};
@@ -226,13 +280,16 @@ std::string offerProblem(std::string_view offer) {
 }
 
 std::optional<Fingerprint> fingerprint(std::string_view sdp) {
-    auto value = audioOrSessionAttribute(splitLines(sdp), "fingerprint");
-    if (!value)
-        return std::nullopt;
-    auto fields = words(*value);
-    if (fields.size() != 2)
-        return std::nullopt;
-    return Fingerprint{lower(fields[0]), upper(fields[1])};
+    const auto lines = splitLines(sdp);
+    std::vector<Section> places;
+    if (auto audio = audioSection(lines))
+        places.push_back(*audio);
+    places.push_back(sections(lines).front());
+    for (const Section& place : places)
+        for (const std::string& value : attributes(lines, place, "fingerprint"))
+            if (auto usable = usableFingerprint(value))
+                return usable;
+    return std::nullopt;
 }
 
 MediaDirection direction(std::string_view sdp) {

@@ -3,7 +3,7 @@
 // description, hold direction, version bumps, telephone-event, and a complete local description
 // with its candidates, connection address and origin line.
 
-#include "media_session.h"
+#include "media_direction.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,10 +42,17 @@ std::string joinLines(const std::vector<std::string>& lines);
 std::optional<Candidate> parseCandidate(std::string_view attribute);
 // Payload formats of the first audio section, in the order of its m= line.
 std::vector<Codec> audioCodecs(std::string_view sdp);
-// Why the engine could never answer `offer` (no audio section, no DTLS fingerprint, none of
-// Opus, PCMU or PCMA); empty when it may.
+// The largest offer the engine takes, and the most media sections in it: a voice call needs one
+// audio section, and a few more (video, a data channel) are answered as refused. Past these an
+// offer is refused before any media work, so a hostile one costs no more than reading it.
+inline constexpr std::size_t kMaxOfferBytes = 32 * 1024;
+inline constexpr std::size_t kMaxMediaSections = 4;
+
+// Why the engine could never answer `offer` (too large, too many media sections, no audio
+// section, no usable DTLS fingerprint, none of Opus, PCMU or PCMA); empty when it may.
 std::string offerProblem(std::string_view offer);
-// The audio section's fingerprint, else the session-level one.
+// The first usable fingerprint of the audio section, else of the session level: a hash the
+// engine can check ("sha-1", "sha-256", "sha-384", "sha-512") with a value of its length.
 std::optional<Fingerprint> fingerprint(std::string_view sdp);
 // The audio section's direction, else the session-level one, else sendrecv.
 MediaDirection direction(std::string_view sdp);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the SIP fuzzers with clang (incrementally) and runs each for a while on a copy of its
-# seed corpus. Fails on any crash, leak, hang or sanitizer report.
+# Builds the fuzzers with clang (incrementally) and runs each for a while on a copy of its seed
+# corpus. Fails on any crash, leak, hang or sanitizer report.
 #   run_fuzz_smoke.sh <repository root> <build folder> <seconds per fuzzer>
 set -euo pipefail
 src=$1
@@ -15,11 +15,11 @@ cmake -S "$here/project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j 2 >/dev/null
 
 run() {
-    local fuzzer=$1 seeds=$2
+    local fuzzer=$1 seeds=$2 dict=${3:-$here/sip.dict}
     local corpus="$build/corpus-$fuzzer" log="$build/$fuzzer.log"
     rm -rf "$corpus" && mkdir -p "$corpus"
     local rc=0
-    "$build/$fuzzer" "$corpus" "$seeds" -dict="$here/sip.dict" -max_total_time="$seconds" \
+    "$build/$fuzzer" "$corpus" "$seeds" -dict="$dict" -max_total_time="$seconds" \
         -timeout=5 -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
         -artifact_prefix="$build/$fuzzer-" >"$log" 2>&1 || rc=$?
     echo "== $fuzzer (${seconds}s): $(grep -E '^stat::number_of_executed_units' "$log" || true)"
@@ -32,3 +32,5 @@ run() {
 
 run sip_message_fuzzer "$src/tests/fixtures/sip-torture"
 run digest_challenge_fuzzer "$here/corpus/digest"
+run websocket_frame_fuzzer "$here/corpus/websocket"
+run sdp_offer_fuzzer "$here/corpus/sdp" "$here/sdp.dict"

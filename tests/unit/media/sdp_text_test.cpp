@@ -12,17 +12,18 @@ namespace {
 
 // An answer as a gateway sends it: static PCMU without rtpmap, Opus, 8 kHz events, a
 // session-level fingerprint and direction.
-const std::string gatewayAnswer = "v=0\r\n"
-                                  "o=- 42 7 IN IP4 203.0.113.5\r\n"
-                                  "s=-\r\n"
-                                  "c=IN IP4 203.0.113.5\r\n"
-                                  "t=0 0\r\n"
-                                  "a=fingerprint:SHA-256 ab:cd:EF\r\n"
-                                  "a=sendonly\r\n"
-                                  "m=audio 30000 UDP/TLS/RTP/SAVPF 0 111 101\r\n"
-                                  "a=rtpmap:111 opus/48000/2\r\n"
-                                  "a=rtpmap:101 telephone-event/8000\r\n"
-                                  "a=ice-ufrag:Xy12\r\n";
+const std::string gatewayAnswer =
+    "v=0\r\n"
+    "o=- 42 7 IN IP4 203.0.113.5\r\n"
+    "s=-\r\n"
+    "c=IN IP4 203.0.113.5\r\n"
+    "t=0 0\r\n"
+    "a=fingerprint:SHA-1 4a:ad:b9:b1:3f:82:18:3b:54:02:12:df:3e:5d:49:6b:19:e5:7c:AB\r\n"
+    "a=sendonly\r\n"
+    "m=audio 30000 UDP/TLS/RTP/SAVPF 0 111 101\r\n"
+    "a=rtpmap:111 opus/48000/2\r\n"
+    "a=rtpmap:101 telephone-event/8000\r\n"
+    "a=ice-ufrag:Xy12\r\n";
 
 // A description straight from the engine: no usable address, trickle, one candidate cached.
 const std::string engineOffer = "v=0\r\n"
@@ -46,12 +47,34 @@ TEST(SdpText, ReadsCodecsFingerprintDirectionAndUfragOfAPeer) {
     EXPECT_EQ(codecs[2].name, "TELEPHONE-EVENT");
     EXPECT_EQ(codecs[2].payloadType, 101);
     ASSERT_TRUE(fingerprint(gatewayAnswer));
-    EXPECT_EQ(fingerprint(gatewayAnswer)->algorithm, "sha-256");
-    EXPECT_EQ(fingerprint(gatewayAnswer)->value, "AB:CD:EF");
+    EXPECT_EQ(fingerprint(gatewayAnswer)->algorithm, "sha-1");
+    EXPECT_EQ(fingerprint(gatewayAnswer)->value,
+              "4A:AD:B9:B1:3F:82:18:3B:54:02:12:DF:3E:5D:49:6B:19:E5:7C:AB");
     EXPECT_EQ(direction(gatewayAnswer), MediaDirection::SendOnly);
     EXPECT_EQ(iceUfrag(gatewayAnswer), "Xy12");
     EXPECT_EQ(direction("v=0\r\nm=audio 9 RTP/AVP 0\r\n"), MediaDirection::SendRecv);
     EXPECT_FALSE(fingerprint("v=0\r\nm=audio 9 RTP/AVP 0\r\n"));
+}
+
+TEST(SdpText, FingerprintIsTheFirstOneTheEngineCanCheck) {
+    std::string value = "00";
+    for (int i = 1; i < 32; ++i)
+        value += ":0" + std::to_string(i % 10);
+    const std::string good = "a=fingerprint:sha-256 " + value + "\r\n";
+    const std::string audio = "m=audio 9 UDP/TLS/RTP/SAVPF 0\r\n";
+    // Unknown hashes, values of the wrong length or not hex, and missing values are passed over.
+    for (const std::string& bad : std::vector<std::string>{
+             "a=fingerprint:sha-999 " + value, "a=fingerprint:sha-256 " + value.substr(3),
+             "a=fingerprint:sha-256 " + value.substr(0, value.size() - 2) + "0G",
+             "a=fingerprint:sha-256 " + value + ":", "a=fingerprint:sha-256",
+             "a=fingerprint:md5 00:11"}) {
+        EXPECT_FALSE(fingerprint("v=0\r\n" + audio + bad + "\r\n")) << bad;
+        const auto picked = fingerprint("v=0\r\n" + audio + bad + "\r\n" + good);
+        ASSERT_TRUE(picked) << bad;
+        EXPECT_EQ(picked->value, value);
+    }
+    // The session level serves when the audio section has none usable.
+    EXPECT_TRUE(fingerprint("v=0\r\n" + good + audio + "a=fingerprint:sha-999 00\r\n"));
 }
 
 struct DirectionCase {

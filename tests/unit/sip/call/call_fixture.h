@@ -11,12 +11,20 @@
 
 namespace zadi::sip::testing {
 
+// A well-formed SHA-256 fingerprint value (32 hex pairs), as a far end's description carries it.
+inline std::string farFingerprint() {
+    std::string value = "sha-256 AB";
+    for (int i = 1; i < 32; ++i)
+        value += ":CD";
+    return value;
+}
+
 inline std::string farSdp(const std::string& direction = "sendrecv", int version = 1) {
     return "v=0\r\no=far 7 " + std::to_string(version) +
            " IN IP4 192.0.2.9\r\ns=-\r\nc=IN IP4 192.0.2.9\r\nt=0 0\r\n"
            "m=audio 30000 UDP/TLS/RTP/SAVPF 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
-           "a=fingerprint:sha-256 AB:CD:EF\r\na=" +
-           direction + "\r\n";
+           "a=fingerprint:" +
+           farFingerprint() + "\r\na=" + direction + "\r\n";
 }
 
 struct SeenEvent {

@@ -79,20 +79,53 @@ TEST_F(IncomingCallTest, MissingAckEndsTheCallWithByeAfter32Seconds) {
     EXPECT_EQ(events.back().state, CallState::Ended);
 }
 
+// `count` audio sections as a browser writes them, each with its own ICE and DTLS lines.
+std::string offerWithSections(int count) {
+    std::string sdp = "v=0\r\no=far 7 1 IN IP4 192.0.2.9\r\ns=-\r\nt=0 0\r\n";
+    for (int i = 0; i < count; ++i)
+        sdp += "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=mid:" + std::to_string(i) +
+               "\r\na=rtpmap:111 opus/48000/2\r\na=ice-ufrag:u" + std::to_string(i) +
+               "\r\na=ice-pwd:pppppppppppppppppppppp\r\na=fingerprint:" + farFingerprint() +
+               "\r\na=setup:actpass\r\n";
+    return sdp;
+}
+
 TEST_F(IncomingCallTest, UnusableOffersAreRefused488) {
-    // Offers the engine could never answer never become calls: no audio, no DTLS fingerprint,
-    // no codec in common.
-    const std::string noFingerprint = "v=0\r\nm=audio 5000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-    const std::string noCodec =
-        "v=0\r\nm=audio 5000 UDP/TLS/RTP/SAVPF 9\r\na=rtpmap:9 G722/8000\r\n"
-        "a=fingerprint:sha-256 AB:CD\r\n";
+    // Offers the engine could never answer never become calls and never reach the media: no
+    // audio, no usable DTLS fingerprint, no codec in common, more sections than a call needs,
+    // a body past the size limit.
+    const std::string pcmu = "v=0\r\nm=audio 5000 UDP/TLS/RTP/SAVPF 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    std::string oversized = offerWithSections(1);
+    while (oversized.size() <= zadi::media::sdp::kMaxOfferBytes)
+        oversized += "a=candidate:1 1 UDP 2015363327 192.0.2.9 40000 typ host\r\n";
+    const std::vector<std::string> offers{
+        "v=0\r\nm=video 5000 RTP/AVP 96\r\n",
+        "v=0\r\nm=audio 5000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
+        pcmu + "a=fingerprint:sha-999 ZZ:YY:XX\r\n",
+        pcmu + "a=fingerprint:sha-256 AB:CD:EF\r\n",
+        pcmu + "a=fingerprint:sha-1\r\n",
+        "v=0\r\nm=audio 5000 UDP/TLS/RTP/SAVPF 9\r\na=rtpmap:9 G722/8000\r\na=fingerprint:" +
+            farFingerprint() + "\r\n",
+        offerWithSections(static_cast<int>(zadi::media::sdp::kMaxMediaSections) + 1),
+        offerWithSections(1000),
+        oversized,
+    };
     int n = 0;
-    for (const std::string& offer :
-         {std::string("v=0\r\nm=video 5000 RTP/AVP 96\r\n"), noFingerprint, noCodec}) {
+    for (const std::string& offer : offers) {
         transport->deliver(incomingInvite(offer, {}, "bad" + std::to_string(++n)));
-        EXPECT_EQ(lastSent("INVITE", true).statusCode(), 488) << offer;
+        EXPECT_EQ(lastSent("INVITE", true).statusCode(), 488) << offer.substr(0, 300);
     }
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(sessions.empty());
+    // Unusable fingerprints beside a usable one, and as many sections as allowed, are fine.
+    transport->deliver(incomingInvite(
+        pcmu + "a=fingerprint:sha-999 ZZ\r\na=fingerprint:" + farFingerprint() + "\r\n", {},
+        "fine1"));
+    transport->deliver(incomingInvite(
+        offerWithSections(static_cast<int>(zadi::media::sdp::kMaxMediaSections)), {}, "fine2"));
+    EXPECT_EQ(calls.size(), 2u);
+    for (auto& call : calls)
+        call->reject(486);
+    calls.clear();
     // One the media cannot answer fails when answered.
     transport->deliver(incomingInvite(farSdp(), {}, "in-call-2"));
     ASSERT_EQ(calls.size(), 1u);
