@@ -38,6 +38,7 @@ public:
     bool ended() const { return ended_; }
     const std::string& event() const { return event_; }
     const std::string& target() const { return target_; }
+    const std::string& callId() const { return callId_; }
 
 private:
     Message makeSubscribe(std::uint32_t expires);

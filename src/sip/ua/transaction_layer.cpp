@@ -1,7 +1,5 @@
 #include "sip/ua/transaction_layer.h"
 
-#include <algorithm>
-
 namespace zadi::sip {
 
 TransactionLayer::TransactionLayer(platform::Clock& clock,
@@ -12,8 +10,7 @@ TransactionLayer::TransactionLayer(platform::Clock& clock,
 TransactionId TransactionLayer::sendRequest(const Message& request, ResponseHandler handler) {
     const TransactionId id = nextId_++;
     auto via = request.topVia();
-    Client client{via ? std::string(via->branch()) : std::string(),
-                  std::string(request.method()),
+    Client client{transactionKey(via ? via->branch() : std::string_view(), request.method()),
                   request,
                   std::move(handler),
                   {}};
@@ -22,6 +19,7 @@ TransactionId TransactionLayer::sendRequest(const Message& request, ResponseHand
         if (it != clients_.end())
             finish(id, responseTo(it->second.request, 408, "Request Timeout"));
     });
+    clientsByKey_[client.key] = id;
     clients_.emplace(id, std::move(client));
     if (!sendWire_(request.serialize())) {
         // Reported from the event loop, so that the caller has its id before the handler runs.
@@ -39,7 +37,15 @@ bool TransactionLayer::sendStateless(const Message& message) {
 }
 
 void TransactionLayer::forget(TransactionId id) {
-    clients_.erase(id);
+    if (auto it = clients_.find(id); it != clients_.end())
+        erase(it);
+}
+
+void TransactionLayer::erase(std::map<TransactionId, Client>::iterator client) {
+    if (auto indexed = clientsByKey_.find(client->second.key);
+        indexed != clientsByKey_.end() && indexed->second == client->first)
+        clientsByKey_.erase(indexed);
+    clients_.erase(client);
 }
 
 void TransactionLayer::failAll(std::string_view reason) {
@@ -58,10 +64,10 @@ bool TransactionLayer::onResponse(const Message& response) {
     auto cseq = response.cseq();
     if (!via || !cseq)
         return false;
-    const auto branch = via->branch();
-    auto it = std::find_if(clients_.begin(), clients_.end(), [&](const auto& entry) {
-        return entry.second.branch == branch && entry.second.method == cseq->method;
-    });
+    auto indexed = clientsByKey_.find(transactionKey(via->branch(), cseq->method));
+    if (indexed == clientsByKey_.end())
+        return false;
+    auto it = clients_.find(indexed->second);
     if (it == clients_.end())
         return false;
     if (response.statusCode() >= 200) {
@@ -78,30 +84,44 @@ void TransactionLayer::finish(TransactionId id, const Message& response) {
     if (it == clients_.end())
         return;
     ResponseHandler handler = std::move(it->second.handler);
-    clients_.erase(it);
+    erase(it);
     if (handler)
         handler(response);
 }
 
+std::string TransactionLayer::transactionKey(std::string_view branch, std::string_view method) {
+    std::string out(branch);
+    out += '|';
+    out += method;
+    return out;
+}
+
 std::string TransactionLayer::serverKey(const Message& request) {
     auto via = request.topVia();
-    std::string key = via ? std::string(via->branch()) : std::string();
-    key += '|';
-    key += request.method();
-    return key;
+    return transactionKey(via ? via->branch() : std::string_view(), request.method());
+}
+
+void TransactionLayer::dropExpiredServers() {
+    const auto now = clock_.now();
+    while (!serverExpiry_.empty() &&
+           (serverExpiry_.front().first <= now || serverExpiry_.size() > kMaxServerTransactions)) {
+        servers_.erase(serverExpiry_.front().second);
+        serverExpiry_.pop_front();
+    }
 }
 
 bool TransactionLayer::absorbRetransmission(const Message& request) {
-    const auto now = clock_.now();
-    std::erase_if(servers_, [now](const auto& entry) { return entry.second.expires <= now; });
-    const auto key = serverKey(request);
+    dropExpiredServers();
+    auto key = serverKey(request);
     auto it = servers_.find(key);
     if (it == servers_.end()) {
-        servers_.emplace(key, Server{{}, now + kTimeout});
+        servers_.emplace(key, std::string());
+        serverExpiry_.emplace_back(clock_.now() + kTimeout, std::move(key));
+        dropExpiredServers();
         return false;
     }
-    if (!it->second.response.empty())
-        sendWire_(it->second.response);
+    if (!it->second.empty())
+        sendWire_(it->second);
     return true;
 }
 
@@ -109,7 +129,7 @@ void TransactionLayer::respond(const Message& request, const Message& response) 
     std::string wire = response.serialize();
     auto it = servers_.find(serverKey(request));
     if (it != servers_.end() && response.statusCode() >= 200)
-        it->second.response = wire;
+        it->second = wire;
     sendWire_(wire);
 }
 

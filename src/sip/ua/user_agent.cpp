@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace zadi::sip {
 namespace {
@@ -77,6 +78,9 @@ struct UserAgent::Private {
     std::unique_ptr<Endpoint> endpoint;
     std::unique_ptr<Registration> registration;
     std::map<SubscriptionId, std::unique_ptr<Subscription>> subscriptions;
+    // Finds the subscription of a NOTIFY by its Call-ID, however many there are.
+    std::unordered_map<std::string, SubscriptionId> subscriptionsByCallId;
+    bool subscriptionEnded = false;
     std::map<std::string, RequestHandler> handlers;
     MediaSessionFactory mediaFactory;
     std::unique_ptr<CallRegistry> calls;
@@ -251,11 +255,13 @@ SubscriptionId UserAgent::subscribe(const QString& target, const QString& event)
                             type);
     };
     events.terminated = [this, id](const std::string& reason) {
+        d_->subscriptionEnded = true;
         emit subscriptionTerminated(id, QString::fromStdString(reason));
     };
     auto subscription = std::make_unique<Subscription>(
         *d_->endpoint, *uri, package->package, d_->settings.subscribeExpires, std::move(events));
     Subscription* raw = subscription.get();
+    d_->subscriptionsByCallId.emplace(raw->callId(), id);
     d_->subscriptions.emplace(id, std::move(subscription));
     raw->start();
     return id;
@@ -414,7 +420,9 @@ void UserAgent::onMessage(const QByteArray& bytes) {
 void UserAgent::onRequest(const Message& request) {
     const std::string method(request.method());
     if (method == "NOTIFY") {
-        for (auto& [id, subscription] : d_->subscriptions) {
+        if (auto byCallId = d_->subscriptionsByCallId.find(std::string(request.callId()));
+            byCallId != d_->subscriptionsByCallId.end()) {
+            auto& subscription = d_->subscriptions.at(byCallId->second);
             if (subscription->matches(request)) {
                 answer(request, subscription->onNotify(request));
                 return;
@@ -476,7 +484,14 @@ std::string UserAgent::allowList() const {
 }
 
 void UserAgent::purgeEndedSubscriptions() {
-    std::erase_if(d_->subscriptions, [](const auto& entry) { return entry.second->ended(); });
+    if (!std::exchange(d_->subscriptionEnded, false))
+        return;
+    std::erase_if(d_->subscriptions, [this](const auto& entry) {
+        if (!entry.second->ended())
+            return false;
+        d_->subscriptionsByCallId.erase(entry.second->callId());
+        return true;
+    });
 }
 
 } // namespace zadi::sip

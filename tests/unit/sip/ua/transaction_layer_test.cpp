@@ -86,6 +86,19 @@ TEST_F(LayerTest, ServerTransactionAbsorbsRetransmissionsUntilItExpires) {
     EXPECT_FALSE(layer.absorbRetransmission(in)) << "a new transaction after expiry";
 }
 
+TEST_F(LayerTest, AFloodOfRequestsKeepsOnlyTheNewestServerTransactions) {
+    const std::size_t flood = TransactionLayer::kMaxServerTransactions + 100;
+    for (std::size_t i = 0; i < flood; ++i)
+        EXPECT_FALSE(layer.absorbRetransmission(makeRequest("n" + std::to_string(i), "NOTIFY")));
+    EXPECT_EQ(layer.serverTransactions(), TransactionLayer::kMaxServerTransactions);
+    // The newest are still recognised, the oldest were let go.
+    EXPECT_TRUE(layer.absorbRetransmission(makeRequest("n" + std::to_string(flood - 1), "NOTIFY")));
+    EXPECT_FALSE(layer.absorbRetransmission(makeRequest("n0", "NOTIFY")));
+    clock.advance(33s);
+    EXPECT_FALSE(layer.absorbRetransmission(makeRequest("late", "NOTIFY")));
+    EXPECT_EQ(layer.serverTransactions(), 1u) << "expired ones go as new requests come";
+}
+
 TEST(ReconnectBackoff, WaitsGrowFromTwoToThirtySecondsAndStartOverAfterReset) {
     for (std::uint64_t fixed : {std::uint64_t{0}, ~std::uint64_t{0}, std::uint64_t{1} << 63}) {
         ReconnectBackoff backoff([fixed] { return fixed; });
