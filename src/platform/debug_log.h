@@ -1,8 +1,13 @@
 #pragma once
 // The program's debug log: plain lines, no level or time stamp. Every line passes the secret
 // filter before it reaches a sink, so passwords, tokens and Authorization headers never land in
-// stderr or in the log file.
+// stderr or in the log file; control characters are escaped and long lines cut, so nothing a
+// server sends can forge lines, drive the terminal or make one line huge.
 
+#include "debug_log_secrets.h"
+#include "debug_log_text.h"
+
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -17,15 +22,23 @@ public:
     virtual void write(const QString& line) = 0;
 };
 
-// Writes each line to stderr and appends it to the per-user log file.
+// Writes each line to stderr and appends it to the per-user log file. A file that would grow
+// past `maxFileBytes` is renamed to "<path>.1" (replacing the one before) and a new one begun, so
+// the log never takes more than twice that on disk.
 class StandardLogSink final : public LogSink {
 public:
-    explicit StandardLogSink(QString filePath);
+    static constexpr qint64 kDefaultMaxFileBytes = 2 * 1024 * 1024;
+
+    explicit StandardLogSink(QString filePath, qint64 maxFileBytes = kDefaultMaxFileBytes);
     void write(const QString& line) override;
     const QString& filePath() const { return filePath_; }
 
 private:
+    bool openFile();
+
     QString filePath_;
+    qint64 maxFileBytes_;
+    QFile file_;
 };
 
 // Keeps the lines in memory, for tests.
@@ -35,22 +48,22 @@ public:
     std::vector<QString> lines;
 };
 
-// Removes secrets from a line: every registered secret value, and the values of Authorization
-// headers, digest responses, passwords and tokens written as "key: value", "key=value" or JSON.
-QString redactSecrets(const QString& line);
-
 class DebugLog {
 public:
     // Lines go to `sink` from now on; nullptr restores the standard sink.
     static void setSink(std::shared_ptr<LogSink> sink);
     // The standard sink's log file: <per-user data folder>/log/zadi.log.
     static QString defaultFilePath();
+    // Writes `line` after the secret filter, with control characters escaped and at most
+    // kMaxLogLine characters.
     static void write(const QString& line);
     // A value that must never be written (a password, a device token). Empty values are ignored.
     static void registerSecret(const QString& value);
 };
 
 // Shorthand: zadi::platform::debugLog("Presence falhou: " + error).
-inline void debugLog(const QString& line) { DebugLog::write(line); }
+inline void debugLog(const QString& line) {
+    DebugLog::write(line);
+}
 
 } // namespace zadi::platform

@@ -3,6 +3,7 @@
 // returns one, so malformed input is refused with a readable reason instead of an exception.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -44,6 +45,13 @@ private:
 
 inline Error makeError(std::string reason, int responseCode = 400) {
     return Error{std::move(reason), responseCode};
+}
+
+// A piece of the input quoted in an error text, quoted and cut to 40 bytes: an error never grows
+// with what a peer sent.
+inline std::string quotedExcerpt(std::string_view text) {
+    constexpr std::size_t kMax = 40;
+    return "'" + std::string(text.substr(0, kMax)) + (text.size() > kMax ? "...'" : "'");
 }
 
 } // namespace zadi::sip

@@ -172,7 +172,7 @@ Expected<std::vector<std::string>> parseTokenList(std::string_view text) {
         if (element.empty())
             continue;
         if (!isToken(element))
-            return makeError("invalid list element '" + std::string(element) + "'");
+            return makeError("invalid list element " + quotedExcerpt(element));
         out.emplace_back(element);
     }
     return out;

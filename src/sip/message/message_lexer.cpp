@@ -51,7 +51,7 @@ std::optional<Error> lexMessage(std::string_view data, LexedMessage& out) {
         while (!name.empty() && isWs(name.back()))
             name.remove_suffix(1);
         if (!isToken(name))
-            return makeError("invalid header name '" + std::string(line.substr(0, colon)) + "'");
+            return makeError("invalid header name " + quotedExcerpt(line.substr(0, colon)));
         out.headers.push_back(RawHeader{name, line.substr(colon + 1), false});
     }
     // No empty line: a message without body (tolerated, some peers omit it).

@@ -1,5 +1,7 @@
 #include "sip/ua/endpoint.h"
 
+#include "platform/debug_log_text.h"
+
 namespace zadi::sip {
 namespace {
 
@@ -82,7 +84,9 @@ Message Endpoint::resend(const Message& request, std::uint32_t cseq) const {
 }
 
 std::string statusText(const Message& response) {
-    std::string reason(response.reasonPhrase());
+    // The reason phrase is the server's own text: escaped and cut short, as causes reach the log
+    // and the user.
+    std::string reason = platform::logValue(response.reasonPhrase()).toStdString();
     if (reason.empty())
         reason = defaultReasonPhrase(response.statusCode());
     return std::to_string(response.statusCode()) + (reason.empty() ? "" : " " + reason);

@@ -34,6 +34,11 @@ void log(const std::string& line) {
     platform::debugLog(QString::fromStdString("SIP: " + line));
 }
 
+// A part of a received message for a log line: escaped and cut short.
+std::string shown(std::string_view received) {
+    return platform::logValue(received).toStdString();
+}
+
 } // namespace
 
 std::optional<std::string> targetUri(const QString& target, const QString& domain) {
@@ -396,7 +401,7 @@ void UserAgent::onMessage(const QByteArray& bytes) {
     const std::string_view raw(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     auto parsed = parseMessage(raw);
     if (!parsed) {
-        log("malformed message (" + parsed.error().reason + ")");
+        log("malformed message (" + shown(parsed.error().reason) + ")");
         if (auto reply = badRequestFor(raw, parsed.error()))
             sendWire(reply->serialize());
         return;
@@ -405,7 +410,7 @@ void UserAgent::onMessage(const QByteArray& bytes) {
     if (message.isResponse()) {
         if (!d_->transactions->onResponse(message) && !d_->calls->onStrayResponse(message))
             log("stray response dropped: " + statusText(message) + " " +
-                std::string(message.cseq() ? message.cseq()->method : ""));
+                shown(message.cseq() ? message.cseq()->method : ""));
         return;
     }
     if (message.method() == "ACK") {
