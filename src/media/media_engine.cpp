@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace zadi::media {
@@ -45,8 +46,10 @@ void MediaEngine::initialize() {
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
         // The first DTLS element of the process makes the certificate every call shares; it
-        // takes a noticeable part of a second, so it is made now, away from call set-up.
-        GThread* warmUp = g_thread_new(
+        // takes a noticeable part of a second, so it is made now, away from call set-up. A
+        // process that ends sooner waits for it: exiting under it would tear its libraries down
+        // while it runs.
+        static GThread* warmUp = g_thread_new(
             "dtls-certificate",
             [](gpointer) -> gpointer {
                 if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr))
@@ -54,7 +57,7 @@ void MediaEngine::initialize() {
                 return nullptr;
             },
             nullptr);
-        g_thread_unref(warmUp);
+        std::atexit([] { g_thread_join(warmUp); });
     });
 }
 

@@ -1,11 +1,11 @@
 #include "clock.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace zadi::platform {
 
-TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
-{
+TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept {
     if (this != &other) {
         cancel();
         state_ = std::move(other.state_);
@@ -13,16 +13,18 @@ TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept
     return *this;
 }
 
-void TimerHandle::cancel()
-{
-    if (state_)
+void TimerHandle::cancel() {
+    if (state_ && state_->armed) {
         state_->armed = false;
+        if (auto release = std::exchange(state_->release, {}))
+            release();
+    }
     state_.reset();
 }
 
-WallTime SystemClock::now() const
-{
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+WallTime SystemClock::now() const {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
 }
 
 SteadyTime SystemClock::steadyNow() const {
@@ -30,41 +32,47 @@ SteadyTime SystemClock::steadyNow() const {
         std::chrono::steady_clock::now());
 }
 
-namespace {
+SystemClock::SystemClock()
+    : timers_(std::make_unique<QObject>()) {}
 
-TimerHandle startQtTimer(Duration interval, bool repeat, std::function<void()> callback)
-{
+// Deleting the owner deletes every timer still scheduled, with its callback.
+SystemClock::~SystemClock() = default;
+
+TimerHandle SystemClock::start(Duration interval, bool repeat, std::function<void()> callback) {
     auto state = std::make_shared<TimerState>();
-    auto* timer = new QTimer();
+    auto* timer = new QTimer(timers_.get());
     timer->setTimerType(Qt::PreciseTimer);
     timer->setSingleShot(!repeat);
     timer->setInterval(static_cast<int>(interval.count()));
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, state, repeat, cb = std::move(callback)] {
-        if (!state->armed) {
+    // The timer may be cancelled from inside its own callback: it is deleted from the event loop.
+    state->release = [timer = QPointer<QTimer>(timer)] {
+        if (timer) {
+            timer->stop();
             timer->deleteLater();
-            return;
         }
-        if (!repeat)
-            state->armed = false;
-        cb();
-        if (!repeat || !state->armed)
-            timer->deleteLater();
-    });
+    };
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, state, repeat, cb = std::move(callback)] {
+                         if (!state->armed)
+                             return;
+                         if (!repeat) {
+                             state->armed = false;
+                             state->release = {};
+                         }
+                         cb();
+                         if (!repeat)
+                             timer->deleteLater();
+                     });
     timer->start();
-    // A cancelled timer is reaped at its next tick; periodic ones check at every tick.
     return TimerHandle(state);
 }
 
-} // namespace
-
-TimerHandle SystemClock::singleShot(Duration delay, std::function<void()> callback)
-{
-    return startQtTimer(delay, false, std::move(callback));
+TimerHandle SystemClock::singleShot(Duration delay, std::function<void()> callback) {
+    return start(delay, false, std::move(callback));
 }
 
-TimerHandle SystemClock::periodic(Duration period, std::function<void()> callback)
-{
-    return startQtTimer(period, true, std::move(callback));
+TimerHandle SystemClock::periodic(Duration period, std::function<void()> callback) {
+    return start(period, true, std::move(callback));
 }
 
 } // namespace zadi::platform
