@@ -51,7 +51,7 @@ public:
     // Loudspeaker routing exists on phones only; accepted and ignored on the desktop.
     virtual bool setSpeakerphone(bool on) = 0;
     // Sends one RFC 4733 event ('0'-'9', '*', '#', 'A'-'D'); false for any other character.
-    // Tones queue behind one another.
+    // Tones queue behind one another, and behind the media's connection when it is not up yet.
     virtual bool sendDtmf(char tone, std::chrono::milliseconds duration) = 0;
     // Statistics of the connection as W3C-style reports.
     virtual QCoro::Task<std::vector<StatsReport>> statistics() = 0;

@@ -691,6 +691,8 @@ void WebRtcSession::onDtlsState() {
     if (!announced || !actual || *actual != announced->value)
         return fail("the far end's DTLS certificate does not match its fingerprint");
     verified_ = true;
+    if (!toneOn_ && !toneTimer_.active())
+        startNextTone();
     Q_EMIT connected();
 }
 
@@ -810,7 +812,8 @@ bool WebRtcSession::sendDtmf(char tone, std::chrono::milliseconds duration) {
 }
 
 void WebRtcSession::startNextTone() {
-    if (tones_.empty() || closed_)
+    // Digits wait for the media to connect: sent before, their packets would be lost.
+    if (tones_.empty() || closed_ || !verified_)
         return;
     const auto [number, duration] = tones_.front();
     tones_.pop_front();
