@@ -3,6 +3,7 @@
 #include "webrtc_session.h"
 
 #include <gst/gst.h>
+#include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -48,7 +49,9 @@ void MediaEngine::initialize() {
         // The first DTLS element of the process makes the certificate every call shares; it
         // takes a noticeable part of a second, so it is made now, away from call set-up. A
         // process that ends sooner waits for it: exiting under it would tear its libraries down
-        // while it runs.
+        // while it runs. OpenSSL is started here first, so that its own exit handler, which
+        // frees its locks, is registered before the join and runs after it.
+        OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
         static GThread* warmUp = g_thread_new(
             "dtls-certificate",
             [](gpointer) -> gpointer {
