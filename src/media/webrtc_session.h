@@ -53,22 +53,45 @@ public:
     };
 
 private:
+    // One file each part; webrtc_session_private.h lists them.
+    // webrtc_session.cpp
+    void watchBus();
+    void onBusMessage(GstMessage* message);
+    void onIceState();
+    void applyGates();
+    void fail(const std::string& reason);
+
+    // webrtc_session_capture.cpp
+    void buildCapture(const AudioConstraints& constraints);
+    void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
+
+    // webrtc_session_playback.cpp
+    void buildPlayback(const AudioConstraints& constraints);
+
+    // webrtc_session_recording.cpp
+    // Puts a recording branch in front of `playbackIn`; returns the playback bin's new input.
+    GstElement* addRecording(GstElement* playbackIn);
+
+    // webrtc_session_devices.cpp
+    void rerouteDevices();
+
+    // webrtc_session_fingerprint.cpp
+    void watchDtls();
+    void onDtlsState();
+
+    // webrtc_session_engine.cpp
+    void buildEngine();
+
+    // webrtc_session_negotiation.cpp
     QCoro::Task<std::shared_ptr<Pending>> request(const char* signal, gpointer argument);
     QCoro::Task<SdpResult> finishLocal(int type, std::string sdp);
     QCoro::Task<std::string> setRemote(const std::string& sdp, int type);
-    void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
-    // Puts a recording branch in front of `playbackIn`; returns the playback bin's new input.
-    GstElement* addRecording(GstElement* playbackIn);
-    void watchDtls();
-    void onDtlsState();
-    void onIceState();
-    void onBusMessage(GstMessage* message);
-    void applyGates();
-    void rerouteDevices();
-    void fail(const std::string& reason);
-    void startNextTone();
     std::shared_ptr<Pending> pending();
     void finishAllPending();
+
+    // webrtc_session_dtmf.cpp
+    void startNextTone();
+    void onDtmfEvent(const GstStructure* event);
 
     platform::Clock& clock_;
     MediaEngineSettings settings_;

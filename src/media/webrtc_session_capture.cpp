@@ -1,0 +1,92 @@
+// The capture path: microphone (or a test tone) -> one fixed format -> mute -> send gate, and the
+// encoder linked behind the gate once negotiation has chosen a codec.
+
+#include "webrtc_session_private.h"
+
+#include "codec_chain.h"
+#include "dtmf_injector.h"
+#include "echo_cancel_route.h"
+
+#include <cstdlib>
+
+namespace zadi::media {
+
+using namespace session;
+
+namespace {
+
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+} // namespace
+
+void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
+    const std::string& capture = constraints.captureDevice;
+    if (capture.rfind("tone:", 0) == 0) {
+        source_ = make("audiotestsrc");
+        g_object_set(source_, "is-live", TRUE, "freq", std::atof(capture.c_str() + 5), "volume",
+                     0.3, "samplesperbuffer", 480, nullptr);
+    } else {
+        source_ = make("pulsesrc");
+        // 5 ms capture fragments: audio waits at most that long before it reaches the encoder.
+        g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
+                     gint64(5000), nullptr);
+        if (constraints.echoCancellation)
+            echoCancel_ =
+                EchoCancelRoute::create(capture, constraints.playoutDevice,
+                                        constraints.noiseSuppression, constraints.autoGainControl);
+        const std::string device = echoCancel_ ? echoCancel_->source() : capture;
+        if (!device.empty())
+            g_object_set(source_, "device", device.c_str(), nullptr);
+    }
+    captureId_ = capture;
+    GstElement* convert = make("audioconvert");
+    GstElement* resample = make("audioresample");
+    // One fixed capture format: the encoder linked at negotiation converts from it, so nothing
+    // upstream has to renegotiate while audio runs.
+    GstElement* captureFormat = make("capsfilter");
+    GstCaps* format = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+    g_object_set(captureFormat, "caps", format, nullptr);
+    gst_caps_unref(format);
+    micVolume_ = make("volume");
+    gate_ = make("valve");
+    g_object_set(gate_, "drop", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline_), source_, convert, resample, captureFormat, micVolume_,
+                     gate_, nullptr);
+    gst_element_link_many(source_, convert, resample, captureFormat, micVolume_, gate_, nullptr);
+}
+
+void WebRtcSession::attachEncoder(const sdp::Codec& codec,
+                                  const std::optional<sdp::Codec>& events) {
+    if (encoderAttached_)
+        return;
+    encoderAttached_ = true;
+    const CodecChain* chain = chainFor(codec.name);
+    const std::string description =
+        replaced(chain->encoder, "%PT%", std::to_string(codec.payloadType));
+    GstElement* encoder = gst_parse_bin_from_description(description.c_str(), TRUE, nullptr);
+    gst_bin_add(GST_BIN(pipeline_), encoder);
+    gst_element_link(gate_, encoder);
+    GstPad* encoderOut = gst_element_get_static_pad(encoder, "src");
+    gst_pad_link(encoderOut, webrtcSink_);
+    if (events) {
+        dtmf_->configure(events->payloadType, events->clockRate, codec.clockRate);
+        gst_pad_add_probe(
+            encoderOut, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                auto* buffer = static_cast<GstBuffer*>(info->data);
+                (*static_cast<std::shared_ptr<DtmfInjector>*>(data))->process(&buffer);
+                info->data = buffer;
+                return GST_PAD_PROBE_OK;
+            },
+            new std::shared_ptr<DtmfInjector>(dtmf_),
+            [](gpointer data) { delete static_cast<std::shared_ptr<DtmfInjector>*>(data); });
+    }
+    gst_object_unref(encoderOut);
+    gst_element_sync_state_with_parent(encoder);
+}
+
+} // namespace zadi::media

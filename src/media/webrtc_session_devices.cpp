@@ -1,0 +1,58 @@
+// Switching microphone and speaker during the call, with the echo canceller following them.
+
+#include "webrtc_session_private.h"
+
+#include "device_lookup.h"
+#include "echo_cancel_route.h"
+
+#include <cstdlib>
+
+namespace zadi::media {
+
+bool WebRtcSession::selectCaptureDevice(const std::string& id) {
+    if (closed_)
+        return false;
+    if (g_str_equal(G_OBJECT_TYPE_NAME(source_), "GstAudioTestSrc")) {
+        if (id.rfind("tone:", 0) != 0)
+            return false;
+        const double hz = std::atof(id.c_str() + 5);
+        if (hz <= 0 || hz > 20000)
+            return false;
+        g_object_set(source_, "freq", hz, nullptr);
+        return true;
+    }
+    if (!deviceExists(DeviceRole::Capture, id))
+        return false;
+    captureId_ = id;
+    rerouteDevices();
+    return true;
+}
+
+bool WebRtcSession::selectPlayoutDevice(const std::string& id) {
+    if (closed_ || !deviceExists(DeviceRole::Playout, id))
+        return false;
+    playoutId_ = id;
+    rerouteDevices();
+    return true;
+}
+
+void WebRtcSession::rerouteDevices() {
+    // A canceller serves one microphone and one speaker: a new pair needs a new canceller.
+    if (echoCancel_) {
+        auto next =
+            EchoCancelRoute::create(captureId_, playoutId_, noiseSuppression_, autoGainControl_);
+        if (next) {
+            g_object_set(source_, "device", next->source().c_str(), nullptr);
+            g_object_set(sink_, "device", next->sink().c_str(), nullptr);
+            echoCancel_ = std::move(next);
+            return;
+        }
+        echoCancel_.reset();
+    }
+    if (g_str_equal(G_OBJECT_TYPE_NAME(source_), "GstPulseSrc") && !captureId_.empty())
+        g_object_set(source_, "device", captureId_.c_str(), nullptr);
+    if (!playoutId_.empty())
+        g_object_set(sink_, "device", playoutId_.c_str(), nullptr);
+}
+
+} // namespace zadi::media

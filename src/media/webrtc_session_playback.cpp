@@ -1,0 +1,105 @@
+// The playback bin: the far end's streams, as webrtcbin announces them, decoded and played
+// through the speaker volume; telephone events go to a depayloader that reports each on the bus.
+
+#include "webrtc_session_private.h"
+
+#include "codec_chain.h"
+#include "echo_cancel_route.h"
+
+#include <atomic>
+
+namespace zadi::media {
+
+using namespace session;
+
+namespace {
+
+// What the receive side needs on a streaming thread: it never touches the session itself.
+struct ReceiveContext {
+    GstElement* pipeline;
+    GstElement* playback;
+    std::atomic<bool> audioLinked{false};
+    ~ReceiveContext() {
+        gst_object_unref(pipeline);
+        gst_object_unref(playback);
+    }
+};
+
+void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElement* tail = nullptr) {
+    gst_bin_add(GST_BIN(pipeline), branch);
+    if (tail) {
+        gst_bin_add(GST_BIN(pipeline), tail);
+        gst_element_link(branch, tail);
+        gst_element_sync_state_with_parent(tail);
+    }
+    GstPad* sink = gst_element_get_static_pad(branch, "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+    gst_element_sync_state_with_parent(branch);
+}
+
+// Far-end streams appear as webrtcbin source pads: the first audio stream goes to playback,
+// telephone-event to a depayloader, anything else to a sink that drops it.
+void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* ctx = static_cast<ReceiveContext*>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const gchar* name = gst_structure_get_string(gst_caps_get_structure(caps, 0), "encoding-name");
+    const std::string encoding = name ? name : "";
+    gst_caps_unref(caps);
+
+    const CodecChain* chain = chainFor(encoding);
+    if (encoding == "TELEPHONE-EVENT") {
+        GstElement* branch = gst_parse_bin_from_description(
+            "rtpdtmfdepay name=dtmfdepay ! fakesink sync=false async=false", TRUE, nullptr);
+        linkBranch(ctx->pipeline, pad, branch);
+    } else if (chain && !ctx->audioLinked.exchange(true)) {
+        GstElement* branch = gst_parse_bin_from_description(chain->decoder.c_str(), TRUE, nullptr);
+        linkBranch(ctx->pipeline, pad, branch, ctx->playback);
+    } else {
+        GstElement* sink = make("fakesink");
+        g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+        linkBranch(ctx->pipeline, pad, sink);
+    }
+}
+
+} // namespace
+
+void WebRtcSession::buildPlayback(const AudioConstraints& constraints) {
+    playoutId_ = constraints.playoutDevice;
+    playback_ = gst_bin_new("playback");
+    gst_object_ref_sink(playback_);
+    GstElement* playConvert = make("audioconvert");
+    GstElement* playResample = make("audioresample");
+    speakerVolume_ = make("volume");
+    sink_ = make("pulsesink");
+    // Playout delay adds up as jitter buffer + processing deadline + device buffer. The jitter
+    // buffer passes packets on as they arrive, so decoding needs only a small deadline; the
+    // device buffer is written in 5 ms segments.
+    g_object_set(sink_, "provide-clock", FALSE, "buffer-time",
+                 gint64(settings_.playoutBuffer.count()), "latency-time", gint64(5000),
+                 "processing-deadline", guint64(5 * GST_MSECOND), nullptr);
+    const std::string playout = echoCancel_ ? echoCancel_->sink() : constraints.playoutDevice;
+    if (!playout.empty())
+        g_object_set(sink_, "device", playout.c_str(), nullptr);
+    gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, speakerVolume_, sink_, nullptr);
+    gst_element_link_many(playConvert, playResample, speakerVolume_, sink_, nullptr);
+    GstElement* playbackIn = playConvert;
+    if (!settings_.recordPath.empty())
+        playbackIn = addRecording(playConvert);
+    GstPad* playIn = gst_element_get_static_pad(playbackIn, "sink");
+    gst_element_add_pad(playback_, gst_ghost_pad_new("sink", playIn));
+    gst_object_unref(playIn);
+
+    auto* receive = new ReceiveContext{GST_ELEMENT(gst_object_ref(pipeline_)),
+                                       GST_ELEMENT(gst_object_ref(playback_))};
+    g_signal_connect_data(
+        webrtc_, "pad-added", G_CALLBACK(onPadAdded), receive,
+        [](gpointer data, GClosure*) { delete static_cast<ReceiveContext*>(data); },
+        GConnectFlags(0));
+}
+
+} // namespace zadi::media

@@ -1,0 +1,49 @@
+#pragma once
+// What the files of WebRtcSession share. Each file builds or drives one part of the session:
+//   webrtc_session.cpp             assembly, local controls (direction, mute, volume), the bus,
+//                                  ICE state, statistics, failure and close
+//   webrtc_session_capture.cpp     capture path: source -> format -> mute -> send gate, and the
+//                                  encoder linked once a codec is chosen
+//   webrtc_session_playback.cpp    playback bin: far-end streams -> decoder -> volume -> speaker
+//   webrtc_session_recording.cpp   recording branch split off the far end's audio
+//   webrtc_session_devices.cpp     switching microphone and speaker during the call
+//   webrtc_session_fingerprint.cpp the far end's DTLS certificate checked against its fingerprint
+//   webrtc_session_engine.cpp      webrtcbin, its ICE agent and the one audio transceiver
+//   webrtc_session_negotiation.cpp offers and answers, and the requests to the engine under them
+//   webrtc_session_dtmf.cpp        the DTMF queue, paced and sent as RFC 4733 events
+
+#include "main_loop_mailbox.h"
+#include "media_direction.h"
+#include "webrtc_session.h"
+
+#include <gst/gst.h>
+
+#include <memory>
+
+namespace zadi::media::session {
+
+// Lets a GStreamer thread reach the session: work is posted through the mailbox and runs only
+// while the session is open, so `session` is never touched after it closed.
+struct Bridge {
+    std::shared_ptr<MainLoopMailbox> mailbox;
+    WebRtcSession* session;
+
+    template <typename Work> void post(Work work) {
+        mailbox->post([s = session, work = std::move(work)] { work(*s); });
+    }
+};
+
+// Destroy notifiers for a Bridge handed to a signal or to a bus handler.
+void freeBridge(gpointer data, GClosure*);
+void freeBridgePlain(gpointer data);
+
+// The shape of a GObject "notify::" handler.
+using NotifyHandler = void (*)(GObject*, GParamSpec*, gpointer);
+
+// A new element of `factory`; a missing plugin stops the program.
+GstElement* make(const char* factory);
+
+bool allowsSend(MediaDirection d);
+bool allowsReceive(MediaDirection d);
+
+} // namespace zadi::media::session
