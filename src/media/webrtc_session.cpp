@@ -48,6 +48,8 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
     , settings_(settings)
     , mailbox_(MainLoopMailbox::create())
     , dtmf_(std::make_shared<DtmfInjector>())
+    , tones_(
+          clock, [this](int event) { dtmf_->start(event); }, [this] { dtmf_->stop(); })
     , noiseSuppression_(constraints.noiseSuppression)
     , autoGainControl_(constraints.autoGainControl)
     , sessionId_(std::to_string(QRandomGenerator::system()->generate64() >> 2)) {
@@ -172,7 +174,6 @@ void WebRtcSession::close() {
     closed_ = true;
     mailbox_->close();
     gatheringTimer_.cancel();
-    toneTimer_.cancel();
     tones_.clear();
     if (recording_)
         recording_->finish(std::chrono::seconds(2));

@@ -5,6 +5,7 @@
 // hold gates media locally because the engine cannot renegotiate a direction.
 
 #include "audio_constraints.h"
+#include "dtmf_queue.h"
 #include "media_engine.h"
 #include "media_session.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 #include <gst/gst.h>
 
 #include <coroutine>
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -90,7 +90,6 @@ private:
     void finishAllPending();
 
     // webrtc_session_dtmf.cpp
-    void startNextTone();
     void onDtmfEvent(const GstStructure* event);
 
     platform::Clock& clock_;
@@ -103,6 +102,7 @@ private:
     GstElement* gate_ = nullptr;
     GstPad* webrtcSink_ = nullptr;
     std::shared_ptr<DtmfInjector> dtmf_;
+    DtmfQueue tones_;
     bool noiseSuppression_;
     bool autoGainControl_;
     std::unique_ptr<EchoCancelRoute> echoCancel_;
@@ -118,9 +118,6 @@ private:
     std::vector<std::weak_ptr<Pending>> waiting_;
     std::shared_ptr<Pending> gathering_;
     platform::TimerHandle gatheringTimer_;
-    platform::TimerHandle toneTimer_;
-    std::deque<std::pair<int, std::chrono::milliseconds>> tones_;
-    bool toneOn_ = false;
     std::string sessionId_;
     std::uint64_t version_ = 0;
     std::string localSdp_;

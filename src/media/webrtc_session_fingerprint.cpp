@@ -47,8 +47,8 @@ void WebRtcSession::onDtlsState() {
     if (!announced || !actual || *actual != announced->value)
         return fail("the far end's DTLS certificate does not match its fingerprint");
     verified_ = true;
-    if (!toneOn_ && !toneTimer_.active())
-        startNextTone();
+    // Digits wait for the media to connect: sent before, their packets would be lost.
+    tones_.mediaConnected();
     Q_EMIT connected();
 }
 

@@ -10,7 +10,7 @@
 //   webrtc_session_fingerprint.cpp the far end's DTLS certificate checked against its fingerprint
 //   webrtc_session_engine.cpp      webrtcbin, its ICE agent and the one audio transceiver
 //   webrtc_session_negotiation.cpp offers and answers, and the requests to the engine under them
-//   webrtc_session_dtmf.cpp        the DTMF queue, paced and sent as RFC 4733 events
+//   webrtc_session_dtmf.cpp        DTMF digits to the queue (dtmf_queue.h) and back from the bus
 
 #include "main_loop_mailbox.h"
 #include "media_direction.h"

@@ -8,12 +8,8 @@
 namespace zadi::sip {
 namespace {
 
+// The media paces the digits; each sounds for this long.
 constexpr auto kDtmfTone = std::chrono::milliseconds(100);
-constexpr auto kDtmfGap = std::chrono::milliseconds(70);
-
-bool isDtmfCharacter(char c) {
-    return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D');
-}
 
 } // namespace
 
@@ -37,8 +33,6 @@ void Call::Private::finish(CallState state, Originator originator, const QString
     glareRetry.cancel();
     retargetRetry.cancel();
     sessionTimerHandle.cancel();
-    dtmfTimer.cancel();
-    dtmfQueue.clear();
     if (media) {
         QObject::disconnect(media.get(), nullptr, &q, nullptr);
         media->close();
@@ -118,16 +112,6 @@ bool Call::Private::holdsUs(std::string_view sdp) {
         if (line == "c=IN IP4 0.0.0.0")
             return true;
     return false;
-}
-
-void Call::Private::sendNextDtmf() {
-    if (dtmfQueue.empty() || !media)
-        return;
-    const char tone = dtmfQueue.front();
-    dtmfQueue.pop_front();
-    media->sendDtmf(tone, kDtmfTone);
-    if (!dtmfQueue.empty())
-        dtmfTimer = endpoint.clock().singleShot(kDtmfTone + kDtmfGap, [this] { sendNextDtmf(); });
 }
 
 Call::Call(CallContext& context, CallDirection direction, QObject* parent)
@@ -260,14 +244,8 @@ void Call::unmute() {
 void Call::sendDtmf(const QString& tones) {
     if (!d_->media || d_->phase == Private::Phase::Ended)
         return;
-    const bool idle = d_->dtmfQueue.empty() && !d_->dtmfTimer.active();
-    for (QChar c : tones) {
-        const char tone = c.toLatin1();
-        if (isDtmfCharacter(tone))
-            d_->dtmfQueue.push_back(tone);
-    }
-    if (idle)
-        d_->sendNextDtmf();
+    for (QChar c : tones)
+        d_->media->sendDtmf(c.toLatin1(), kDtmfTone);
 }
 
 bool Call::refer(const QString& target, const std::optional<ReplacesInfo>& replaces) {

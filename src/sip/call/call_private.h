@@ -1,5 +1,5 @@
 #pragma once
-// The inside of a call: dialog, INVITE transactions, media, hold, session timer, DTMF queue,
+// The inside of a call: dialog, INVITE transactions, media, hold, session timer,
 // transfer state and what a dropped connection left to do. Shared by the source files that each
 // handle one side of the call.
 
@@ -14,7 +14,6 @@
 
 #include <QPointer>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +60,6 @@ struct Call::Private {
     static void addCapabilities(Message& message);
     // Allow, Supported and the session timer we grant, for a 2xx to an INVITE or UPDATE.
     void addSessionHeaders(Message& response, const Message& request);
-    void sendNextDtmf();
 
     // call_outgoing.cpp
     void startOutgoing(const std::string& target);
@@ -165,9 +163,6 @@ struct Call::Private {
     // since (a 2xx makes the far end take our Contact over the new connection as its target).
     bool retargetPending = false;
     platform::TimerHandle retargetRetry;
-
-    std::deque<char> dtmfQueue;
-    platform::TimerHandle dtmfTimer;
 
     // Our REFER is under way until a NOTIFY or a failure says how it ended.
     bool referring = false;

@@ -140,15 +140,10 @@ TEST_F(InDialogTest, MuteAndDtmfGoToTheMedia) {
     const auto tail = std::vector<CallState>(all.end() - 2, all.end());
     EXPECT_EQ(tail, (std::vector<CallState>{CallState::Muted, CallState::Unmuted}));
 
-    call->sendDtmf(QStringLiteral("1x9#*aD"));
-    EXPECT_EQ(mediaOf().dtmf, "1");
-    EXPECT_EQ(mediaOf().dtmfDuration, 100ms);
-    clock.advance(169ms);
-    EXPECT_EQ(mediaOf().dtmf, "1");
-    clock.advance(1ms);
-    EXPECT_EQ(mediaOf().dtmf, "19");
-    clock.advance(1s);
+    // The media queues and paces the digits: they all reach it at once.
+    call->sendDtmf(QStringLiteral("19#*D"));
     EXPECT_EQ(mediaOf().dtmf, "19#*D");
+    EXPECT_EQ(mediaOf().dtmfDuration, 100ms);
 }
 
 TEST_F(InDialogTest, MalformedOrUnwantedRequestsAreAnsweredAndTheCallStaysUp) {
