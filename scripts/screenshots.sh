@@ -16,6 +16,8 @@ trap 'kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 1 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$display_file")" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 unset WAYLAND_DISPLAY
+# A full run starts from empty folders, so no picture of a scene that is gone stays behind.
+[[ $# -gt 0 ]] || rm -rf "$out"
 for scheme in light dark; do
   for scale in 1 1.5 2; do
     ZADI_COLOR_SCHEME=$scheme QT_SCALE_FACTOR=$scale dbus-run-session -- \
