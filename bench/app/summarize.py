@@ -5,8 +5,9 @@ import json
 import statistics
 import sys
 
-FIGURES = ["first_frame_ms", "first_register_ms", "all_registered_ms", "cpu_ms_at_first_frame",
-           "cpu_ms_at_first_register", "idle_cpu_percent",
+FIGURES = ["first_frame_ms", "first_register_ms", "registered_ms", "all_registered_ms", "cpu_ms_at_first_frame",
+           "cpu_ms_at_first_register", "libraries_at_first_register",
+           "idle_rss_mb", "libraries_idle", "idle_cpu_percent",
            "rss_mb", "pss_mb", "anon_mb", "call_to_session_ms", "call_to_offer_ms",
            "call_to_invite_ms", "call_to_answer_ms",
            "call_to_audio_ms",

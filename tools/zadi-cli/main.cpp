@@ -93,15 +93,23 @@ int main(int argc, char** argv) {
 
     const bool calls = options.command == CliOptions::Command::Call ||
                        options.command == CliOptions::Command::Answer;
+    // The media engine (GStreamer, its plugins, the DTLS certificate) is made once the first
+    // REGISTER is on its way, which needs none of it; its DTLS certificate is then made while
+    // the server answers.
     std::unique_ptr<zadi::media::MediaEngine> engine;
-    std::unique_ptr<zadi::cli::CallDriver> driver;
-    if (calls) {
-        zadi::media::MediaEngine::initialize();
+    zadi::platform::TimerHandle mediaWarmUp;
+    auto startMedia = [&] {
+        if (engine)
+            return;
         zadi::media::MediaEngineSettings media;
         media.stunServer = text(options.call.stun);
         media.recordPath = text(options.call.recordFile);
         engine = std::make_unique<zadi::media::MediaEngine>(media, clock);
-        ua.setMediaFactory([&engine](const zadi::media::AudioConstraints& constraints) {
+    };
+    std::unique_ptr<zadi::cli::CallDriver> driver;
+    if (calls) {
+        ua.setMediaFactory([&](const zadi::media::AudioConstraints& constraints) {
+            startMedia();
             return engine->createSession(constraints);
         });
         driver = std::make_unique<zadi::cli::CallDriver>(options, ua, clock, [&](int status) {
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
             if (state == TransportState::Disconnected && !ua.refusedCertificateSha256().isEmpty())
                 line["certificate_sha256"] = text(ua.refusedCertificateSha256());
             zadi::cli::printLine(line);
+            if (state == TransportState::Connected && calls && !engine)
+                mediaWarmUp = clock.singleShot(std::chrono::milliseconds(0), startMedia);
             if (quitting && state == TransportState::Disconnected)
                 app.quit();
         });

@@ -43,7 +43,15 @@ void WebSocketClient::open(const QUrl& url, const QByteArray& userAgent,
         socket_->disconnect(this);
         socket_->abort();
     }
-    socket_ = std::make_unique<QSslSocket>();
+    const bool secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
+    if (secure) {
+        auto tls = std::make_unique<QSslSocket>();
+        tls_ = tls.get();
+        socket_ = std::move(tls);
+    } else {
+        tls_ = nullptr;
+        socket_ = std::make_unique<QTcpSocket>();
+    }
     socket_->setReadBufferSize(kReadBuffer);
     reader_ = websocket::FrameReader(limits_);
     state_ = State::Connecting;
@@ -57,8 +65,7 @@ void WebSocketClient::open(const QUrl& url, const QByteArray& userAgent,
     key_ = nonce.toBase64();
     request_ = websocket::upgradeRequest(url, key_, userAgent, subprotocol);
 
-    QSslSocket* socket = socket_.get();
-    connect(socket, &QSslSocket::sslErrors, this, &WebSocketClient::sslErrors);
+    QTcpSocket* socket = socket_.get();
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
         if (closeReason_.isEmpty())
             closeReason_ = socket->errorString();
@@ -68,11 +75,11 @@ void WebSocketClient::open(const QUrl& url, const QByteArray& userAgent,
             onDisconnected();
     });
     connect(socket, &QIODevice::readyRead, this, &WebSocketClient::onReadyRead);
-    const bool secure = url.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
     const auto port = static_cast<quint16>(url.port(secure ? 443 : 80));
-    if (secure) {
-        connect(socket, &QSslSocket::encrypted, this, &WebSocketClient::onSocketReady);
-        socket->connectToHostEncrypted(url.host(), port);
+    if (tls_) {
+        connect(tls_, &QSslSocket::sslErrors, this, &WebSocketClient::sslErrors);
+        connect(tls_, &QSslSocket::encrypted, this, &WebSocketClient::onSocketReady);
+        tls_->connectToHostEncrypted(url.host(), port);
     } else {
         connect(socket, &QAbstractSocket::connected, this, &WebSocketClient::onSocketReady);
         socket->connectToHost(url.host(), port);
@@ -229,17 +236,17 @@ void WebSocketClient::abort() {
 }
 
 void WebSocketClient::ignoreSslErrors(const QList<QSslError>& errors) {
-    if (socket_)
-        socket_->ignoreSslErrors(errors);
+    if (tls_)
+        tls_->ignoreSslErrors(errors);
 }
 
 void WebSocketClient::ignoreSslErrors() {
-    if (socket_)
-        socket_->ignoreSslErrors();
+    if (tls_)
+        tls_->ignoreSslErrors();
 }
 
 QSslConfiguration WebSocketClient::sslConfiguration() const {
-    return socket_ ? socket_->sslConfiguration() : QSslConfiguration();
+    return tls_ ? tls_->sslConfiguration() : QSslConfiguration();
 }
 
 } // namespace zadi::sip

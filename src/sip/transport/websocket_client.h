@@ -16,6 +16,7 @@
 #include <memory>
 
 class QSslSocket;
+class QTcpSocket;
 
 namespace zadi::sip {
 
@@ -68,7 +69,10 @@ private:
     bool sendFrame(websocket::Opcode opcode, const QByteArray& payload);
 
     websocket::Limits limits_;
-    std::unique_ptr<QSslSocket> socket_;
+    // Plain TCP for ws:, so that a ws: connection never loads TLS; `tls_` is the same socket
+    // for wss:, null for ws:.
+    std::unique_ptr<QTcpSocket> socket_;
+    QSslSocket* tls_ = nullptr;
     websocket::FrameReader reader_;
     State state_ = State::Idle;
     QByteArray key_;
