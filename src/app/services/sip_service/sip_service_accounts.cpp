@@ -83,7 +83,9 @@ QCoro::Task<void> SipService::_persistAccounts() {
 }
 
 QCoro::Task<void> SipService::forgetPassword(QString id) {
-    if (!co_await deps_.credentials->remove(passwordKey(id)))
+    // Awaited apart from the condition: GCC 12 leaks this coroutine's frame otherwise.
+    const bool removed = co_await deps_.credentials->remove(passwordKey(id));
+    if (!removed)
         platform::debugLog(QStringLiteral("senha da conta ") + id +
                            QStringLiteral(": apagar falhou"));
 }
