@@ -11,20 +11,36 @@ void DtmfInjector::configure(int payloadType, int eventClockRate, int audioClock
 }
 
 void DtmfInjector::start(int event) {
-    stopRequested_ = false;
-    requested_ = event;
+    const std::lock_guard lock(mutex_);
+    events_.push_back({event});
 }
 
 void DtmfInjector::stop() {
-    stopRequested_ = true;
+    const std::lock_guard lock(mutex_);
+    if (!events_.empty())
+        events_.back().stopped = true;
+}
+
+bool DtmfInjector::current(Event& event) {
+    const std::lock_guard lock(mutex_);
+    if (events_.empty())
+        return false;
+    event = events_.front();
+    return true;
+}
+
+void DtmfInjector::finishCurrent() {
+    const std::lock_guard lock(mutex_);
+    if (!events_.empty())
+        events_.pop_front();
 }
 
 void DtmfInjector::process(GstBuffer** buffer) {
-    if (active_ < 0) {
-        const int event = requested_.exchange(-1);
-        if (event < 0)
-            return;
-        active_ = event;
+    Event event{};
+    if (!current(event))
+        return;
+    if (!sending_) {
+        sending_ = true;
         first_ = true;
         endPackets_ = 0;
         duration_ = 0;
@@ -52,32 +68,35 @@ void DtmfInjector::process(GstBuffer** buffer) {
             : scale(960);
     if (endPackets_ == 0)
         duration_ = scale(timestamp - startTimestamp_) + frame;
-    if (endPackets_ == 0 && stopRequested_.exchange(false))
+    // The first packet always starts the event: a receiver announces it from there.
+    if (endPackets_ == 0 && event.stopped && !first_)
         endPackets_ = 3; // the end of an event is sent three times
     const bool ending = endPackets_ > 0;
 
-    GstBuffer* event = gst_rtp_buffer_new_allocate(4, 0, 0);
+    GstBuffer* packet = gst_rtp_buffer_new_allocate(4, 0, 0);
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    gst_rtp_buffer_map(event, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_map(packet, GST_MAP_WRITE, &rtp);
     gst_rtp_buffer_set_payload_type(&rtp, static_cast<guint8>(payloadType_.load()));
     gst_rtp_buffer_set_seq(&rtp, sequence);
     gst_rtp_buffer_set_ssrc(&rtp, ssrc);
     gst_rtp_buffer_set_timestamp(&rtp, startTimestamp_);
     gst_rtp_buffer_set_marker(&rtp, first_);
     auto* payload = static_cast<guint8*>(gst_rtp_buffer_get_payload(&rtp));
-    payload[0] = static_cast<guint8>(active_);
+    payload[0] = static_cast<guint8>(event.number);
     payload[1] = static_cast<guint8>((ending ? 0x80 : 0x00) | 10); // end bit, volume -10 dBm0
     payload[2] = static_cast<guint8>(duration_ >> 8);
     payload[3] = static_cast<guint8>(duration_ & 0xFF);
     gst_rtp_buffer_unmap(&rtp);
-    GST_BUFFER_PTS(event) = pts;
-    GST_BUFFER_DURATION(event) = length;
+    GST_BUFFER_PTS(packet) = pts;
+    GST_BUFFER_DURATION(packet) = length;
 
     gst_buffer_unref(*buffer);
-    *buffer = event;
+    *buffer = packet;
     first_ = false;
-    if (ending && --endPackets_ == 0)
-        active_ = -1;
+    if (ending && --endPackets_ == 0) {
+        sending_ = false;
+        finishCurrent();
+    }
 }
 
 } // namespace zadi::media
