@@ -50,24 +50,27 @@ public:
 
     bool ready() const { return ready_; }
 
-    // Loads a module; PA_INVALID_INDEX when refused.
-    unsigned load(const std::string& name, const std::string& arguments) {
-        Wait wait{loop_};
+    // Loads a module; PA_INVALID_INDEX when refused, with the server's error in `error`.
+    unsigned load(const std::string& name, const std::string& arguments, std::string& error) {
+        Wait wait(loop_);
         run(wait, [&] {
             return pa_context_load_module(
                 context_, name.c_str(), arguments.c_str(),
-                [](pa_context*, uint32_t index, void* data) {
+                [](pa_context* context, uint32_t index, void* data) {
                     auto* w = static_cast<Wait*>(data);
                     w->index = index;
+                    if (index == PA_INVALID_INDEX)
+                        w->error = pa_strerror(pa_context_errno(context));
                     w->finish();
                 },
                 &wait);
         });
+        error = wait.error;
         return wait.index;
     }
 
     void unload(unsigned index) {
-        Wait wait{loop_};
+        Wait wait(loop_);
         run(wait, [&] {
             return pa_context_unload_module(
                 context_, index,
@@ -78,8 +81,11 @@ public:
 private:
     // What a server callback hands back to the thread that waits for it.
     struct Wait {
+        explicit Wait(pa_threaded_mainloop* mainLoop)
+            : loop(mainLoop) {}
         pa_threaded_mainloop* loop;
         unsigned index = PA_INVALID_INDEX;
+        std::string error;
         bool done = false;
         void finish() {
             done = true;
@@ -114,15 +120,18 @@ bool safeName(const std::string& name) {
 
 } // namespace
 
-std::unique_ptr<EchoCancelRoute> EchoCancelRoute::create(const std::string& capture,
-                                                         const std::string& playout,
-                                                         bool noiseSuppression,
-                                                         bool autoGainControl) {
-    if (!safeName(capture) || !safeName(playout))
+std::unique_ptr<EchoCancelRoute>
+EchoCancelRoute::create(const std::string& capture, const std::string& playout,
+                        bool noiseSuppression, bool autoGainControl, std::string& refusal) {
+    if (!safeName(capture) || !safeName(playout)) {
+        refusal = "a device name it cannot take";
         return nullptr;
+    }
     ServerConnection server;
-    if (!server.ready())
+    if (!server.ready()) {
+        refusal = "no sound server";
         return nullptr;
+    }
     static std::atomic<unsigned> counter{0};
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++counter);
     const std::string source = "call_ec_source_" + tag;
@@ -135,9 +144,12 @@ std::unique_ptr<EchoCancelRoute> EchoCancelRoute::create(const std::string& capt
         arguments += " source_master=" + capture;
     if (!playout.empty())
         arguments += " sink_master=" + playout;
-    const unsigned module = server.load("module-echo-cancel", arguments);
-    if (module == PA_INVALID_INDEX)
+    std::string error;
+    const unsigned module = server.load("module-echo-cancel", arguments, error);
+    if (module == PA_INVALID_INDEX) {
+        refusal = "module-echo-cancel refused: " + error;
         return nullptr;
+    }
     return std::unique_ptr<EchoCancelRoute>(new EchoCancelRoute(module, source, sink));
 }
 

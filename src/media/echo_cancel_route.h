@@ -12,10 +12,12 @@ namespace zadi::media {
 class EchoCancelRoute {
 public:
     // A canceller on `capture` and `playout` (empty: the server's defaults), with noise
-    // suppression and gain control as asked; nothing when the server refuses.
+    // suppression and gain control as asked; nothing when the server refuses, and why in
+    // `refusal`. A server refuses, for one, a microphone that is the monitor of the speaker.
     static std::unique_ptr<EchoCancelRoute> create(const std::string& capture,
                                                    const std::string& playout,
-                                                   bool noiseSuppression, bool autoGainControl);
+                                                   bool noiseSuppression, bool autoGainControl,
+                                                   std::string& refusal);
     ~EchoCancelRoute();
     EchoCancelRoute(const EchoCancelRoute&) = delete;
     EchoCancelRoute& operator=(const EchoCancelRoute&) = delete;

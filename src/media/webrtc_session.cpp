@@ -158,7 +158,9 @@ QCoro::Task<std::vector<StatsReport>> WebRtcSession::statistics() {
     auto p = co_await request("get-stats", nullptr);
     if (closed_ || !p->reply)
         co_return std::vector<StatsReport>{};
-    co_return translateStats(p->reply.get(), iceConnected_);
+    std::vector<StatsReport> reports = translateStats(p->reply.get(), iceConnected_);
+    reports.push_back(echoCancellerReport(echoCanceller_));
+    co_return reports;
 }
 
 void WebRtcSession::fail(const std::string& reason) {

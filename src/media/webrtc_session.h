@@ -6,6 +6,7 @@
 
 #include "audio_constraints.h"
 #include "dtmf_queue.h"
+#include "echo_canceller_state.h"
 #include "media_engine.h"
 #include "media_session.h"
 #include "platform/clock.h"
@@ -63,6 +64,9 @@ private:
 
     // webrtc_session_capture.cpp
     void buildCapture(const AudioConstraints& constraints);
+    // The sound server's canceller, or the engine's own when the server refuses; returns the
+    // engine's processor for the capture path, if that is the one.
+    GstElement* chooseEchoCanceller(const AudioConstraints& constraints);
     void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
 
     // webrtc_session_playback.cpp
@@ -106,6 +110,8 @@ private:
     bool noiseSuppression_;
     bool autoGainControl_;
     std::unique_ptr<EchoCancelRoute> echoCancel_;
+    EchoCanceller echoCanceller_ = EchoCanceller::Off;
+    GstElement* echoProbe_ = nullptr; // the engine canceller's probe, until playback takes it
     std::unique_ptr<RecordingBranch> recording_;
     std::string captureId_;
     std::string playoutId_;

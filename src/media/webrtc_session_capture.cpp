@@ -6,6 +6,8 @@
 #include "codec_chain.h"
 #include "dtmf_injector.h"
 #include "echo_cancel_route.h"
+#include "engine_echo_canceller.h"
+#include "platform/debug_log.h"
 
 #include <cstdlib>
 
@@ -25,6 +27,7 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 
 void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
     const std::string& capture = constraints.captureDevice;
+    GstElement* engineCanceller = nullptr;
     if (capture.rfind("tone:", 0) == 0) {
         source_ = make("audiotestsrc");
         g_object_set(source_, "is-live", TRUE, "freq", std::atof(capture.c_str() + 5), "volume",
@@ -34,10 +37,11 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
         // 5 ms capture fragments: audio waits at most that long before it reaches the encoder.
         g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
                      gint64(5000), nullptr);
-        if (constraints.echoCancellation)
-            echoCancel_ =
-                EchoCancelRoute::create(capture, constraints.playoutDevice,
-                                        constraints.noiseSuppression, constraints.autoGainControl);
+        engineCanceller = chooseEchoCanceller(constraints);
+        // The engine's canceller works on 10 ms frames and drops what it has gathered at every
+        // discontinuity, which 5 ms fragments are all marked with: it gets 10 ms fragments.
+        if (engineCanceller)
+            g_object_set(source_, "latency-time", gint64(10000), nullptr);
         const std::string device = echoCancel_ ? echoCancel_->source() : capture;
         if (!device.empty())
             g_object_set(source_, "device", device.c_str(), nullptr);
@@ -56,7 +60,39 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
     g_object_set(gate_, "drop", TRUE, nullptr);
     gst_bin_add_many(GST_BIN(pipeline_), source_, convert, resample, captureFormat, micVolume_,
                      gate_, nullptr);
-    gst_element_link_many(source_, convert, resample, captureFormat, micVolume_, gate_, nullptr);
+    gst_element_link_many(source_, convert, resample, captureFormat, nullptr);
+    GstElement* formatted = captureFormat;
+    if (engineCanceller) {
+        gst_bin_add(GST_BIN(pipeline_), engineCanceller);
+        gst_element_link(captureFormat, engineCanceller);
+        formatted = engineCanceller;
+    }
+    gst_element_link_many(formatted, micVolume_, gate_, nullptr);
+}
+
+GstElement* WebRtcSession::chooseEchoCanceller(const AudioConstraints& constraints) {
+    if (!constraints.echoCancellation)
+        return nullptr;
+    std::string refusal;
+    echoCancel_ =
+        EchoCancelRoute::create(constraints.captureDevice, constraints.playoutDevice,
+                                constraints.noiseSuppression, constraints.autoGainControl, refusal);
+    if (echoCancel_) {
+        echoCanceller_ = EchoCanceller::SoundServer;
+        return nullptr;
+    }
+    auto engine = makeEngineEchoCanceller(
+        "call-echo-probe-" + sessionId_, constraints.noiseSuppression, constraints.autoGainControl);
+    echoCanceller_ = engine ? EchoCanceller::Engine : EchoCanceller::None;
+    platform::debugLog(QStringLiteral("Echo cancellation: the sound server's canceller is not "
+                                      "available (%1); %2")
+                           .arg(QString::fromStdString(refusal),
+                                engine ? QStringLiteral("using the engine's own, weaker one")
+                                       : QStringLiteral("the call has none")));
+    if (!engine)
+        return nullptr;
+    echoProbe_ = engine->probe;
+    return engine->processor;
 }
 
 void WebRtcSession::attachEncoder(const sdp::Codec& codec,

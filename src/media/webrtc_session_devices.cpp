@@ -4,6 +4,7 @@
 
 #include "device_lookup.h"
 #include "echo_cancel_route.h"
+#include "platform/debug_log.h"
 
 #include <cstdlib>
 
@@ -39,8 +40,9 @@ bool WebRtcSession::selectPlayoutDevice(const std::string& id) {
 void WebRtcSession::rerouteDevices() {
     // A canceller serves one microphone and one speaker: a new pair needs a new canceller.
     if (echoCancel_) {
-        auto next =
-            EchoCancelRoute::create(captureId_, playoutId_, noiseSuppression_, autoGainControl_);
+        std::string refusal;
+        auto next = EchoCancelRoute::create(captureId_, playoutId_, noiseSuppression_,
+                                            autoGainControl_, refusal);
         if (next) {
             g_object_set(source_, "device", next->source().c_str(), nullptr);
             g_object_set(sink_, "device", next->sink().c_str(), nullptr);
@@ -48,6 +50,11 @@ void WebRtcSession::rerouteDevices() {
             return;
         }
         echoCancel_.reset();
+        echoCanceller_ = EchoCanceller::None;
+        platform::debugLog(
+            QStringLiteral("Echo cancellation: the sound server refused the new devices (%1); "
+                           "the call goes on without")
+                .arg(QString::fromStdString(refusal)));
     }
     if (g_str_equal(G_OBJECT_TYPE_NAME(source_), "GstPulseSrc") && !captureId_.empty())
         g_object_set(source_, "device", captureId_.c_str(), nullptr);

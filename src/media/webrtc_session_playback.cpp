@@ -7,6 +7,7 @@
 #include "echo_cancel_route.h"
 
 #include <atomic>
+#include <utility>
 
 namespace zadi::media {
 
@@ -86,7 +87,15 @@ void WebRtcSession::buildPlayback(const AudioConstraints& constraints) {
     if (!playout.empty())
         g_object_set(sink_, "device", playout.c_str(), nullptr);
     gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, speakerVolume_, sink_, nullptr);
-    gst_element_link_many(playConvert, playResample, speakerVolume_, sink_, nullptr);
+    gst_element_link_many(playConvert, playResample, speakerVolume_, nullptr);
+    GstElement* toSpeaker = speakerVolume_;
+    if (echoProbe_) {
+        // The engine's canceller is shown what goes to the speaker as late as possible.
+        gst_bin_add(GST_BIN(playback_), echoProbe_);
+        gst_element_link(speakerVolume_, echoProbe_);
+        toSpeaker = std::exchange(echoProbe_, nullptr);
+    }
+    gst_element_link(toSpeaker, sink_);
     GstElement* playbackIn = playConvert;
     if (!settings_.recordPath.empty())
         playbackIn = addRecording(playConvert);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -273,6 +275,75 @@ TEST_F(CallMedia, EchoCancellerRemovesTheFarEndsEcho) {
     RecordProperty("echo_return_loss_enhancement_db", std::to_string(enhancement));
     std::cout << "echo return loss enhancement: " << enhancement << " dB\n";
     EXPECT_GE(enhancement, 20.0) << "without " << plain << ", with " << cancelled;
+}
+
+QString textMember(const std::vector<StatsReport>& reports, const char* type, const char* name) {
+    for (const StatsReport& r : reports)
+        if (r.type == QLatin1String(type) && r.values.contains(QLatin1String(name)))
+            return r.values.value(QLatin1String(name)).toString();
+    return QStringLiteral("(missing)");
+}
+
+// The sound server refuses a canceller whose microphone is the monitor of its speaker: the call
+// then goes through the engine's own canceller, which still takes the far end's echo down, and
+// its statistics say which canceller is in use.
+struct CancellerCase {
+    const char* capture;
+    bool asked;
+    const char* inUse;
+};
+
+class EchoCancellerChoice : public CallMedia,
+                            public ::testing::WithParamInterface<CancellerCase> {};
+
+TEST_P(EchoCancellerChoice, StatisticsNameTheCancellerInUse) {
+    auto a = session(GetParam().capture, "spk_a", GetParam().asked);
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    SinkProbe atA("spk_a");
+    EXPECT_TRUE(hearsTone(listen(atA, 600))) << "the call carries audio whatever the canceller";
+    const auto reports = QCoro::waitFor(a->statistics());
+    EXPECT_EQ(textMember(reports, "media-source", "echoCanceller").toStdString(), GetParam().inUse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancellers, EchoCancellerChoice,
+                         ::testing::Values(CancellerCase{"mic_a.monitor", true, "sound-server"},
+                                           CancellerCase{"spk_a.monitor", true, "engine"},
+                                           CancellerCase{"spk_a.monitor", false, "off"}),
+                         [](const ::testing::TestParamInfo<CancellerCase>& param) {
+                             std::string name = param.param.inUse;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// A's own voice (a tone played into A's speaker by someone else, so not in the canceller's
+// reference) reaches B through the engine's canceller once B is quiet.
+TEST_F(CallMedia, EngineCancellerTakesDownTheEchoTheServerWouldNotCancel) {
+    TonePlayer nearEnd("spk_a", 1000);
+    auto atFarEnd = [&](bool cancel, Heard& voice) {
+        auto a = session("spk_a.monitor", "spk_a", cancel);
+        auto b = session("tone:600", "spk_b");
+        connect(*a, *b);
+        SinkProbe atB("spk_b");
+        pump(3s); // the canceller adapts
+        const Heard echo = listen(atB, 600, 1500ms);
+        b->setMuted(true);
+        pump(1s);
+        voice = listen(atB, 1000);
+        return echo;
+    };
+    Heard voice;
+    const Heard plain = atFarEnd(false, voice);
+    const Heard cancelled = atFarEnd(true, voice);
+    ASSERT_GT(plain.toneShare, 0.2) << "the speaker's monitor must carry B's tone back";
+    // Compared at 600 Hz alone: A's voice is in both recordings.
+    const auto echoDb = [](const Heard& h) {
+        return h.levelDb + 10 * std::log10(std::max(h.toneShare, 1e-9));
+    };
+    const double enhancement = echoDb(plain) - echoDb(cancelled);
+    std::cout << "engine canceller, echo return loss enhancement: " << enhancement << " dB\n";
+    EXPECT_GE(enhancement, 10.0) << "without " << plain << ", with " << cancelled;
+    EXPECT_TRUE(voice.tone(0.3)) << "A's voice at B through the canceller: " << voice;
 }
 
 double member(const std::vector<StatsReport>& reports, const char* type, const char* name) {
