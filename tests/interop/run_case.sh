@@ -55,8 +55,8 @@ fi
 
 DIR="$3"
 RIG="$HERE/rig"
-# Same sanitizer settings as the unit tests (Qt keeps some objects until exit).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# shellcheck source=../../scripts/sanitizer-env.sh
+source "$HERE/../../scripts/sanitizer-env.sh"
 KAMCMD=(kamcmd -s "unix:$DIR/run/kamailio_ctl")
 WSS=wss://127.0.0.1:8443
 fail() { echo "FAIL [$CASE]: $*" >&2; for f in "$DIR"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done; exit 1; }
@@ -469,7 +469,7 @@ case_cancel_while_ringing() {
   start_call_rig
   uas uas 209 5071 uas_ring_cancel.xml
   # shellcheck disable=SC2046
-  cli caller call 209 $(account 201) --insecure-tls --hangup-after 1
+  cli caller call 209 $(account 201) --insecure-tls --hangup-ringing 0.5
   expect_exit caller 20 3
   expect_exit uas 10 0
   expect_states caller ' progress .*failed $'
@@ -484,7 +484,7 @@ case_answer_cancel_race() {
   start_call_rig
   uas uas 209 5071 uas_cancel_race.xml
   # shellcheck disable=SC2046
-  cli caller call 209 $(account 201) --insecure-tls --hangup-after 1
+  cli caller call 209 $(account 201) --insecure-tls --hangup-ringing 0.5
   finish caller 20
   local rc=$?
   [[ "$rc" == 0 || "$rc" == 3 ]] || fail "zadi-cli exited with status $rc"

@@ -117,6 +117,12 @@ void CallDriver::onEvent(sip::Call* call, const sip::CallEvent& event) {
             });
         }
     }
+    if (!incoming && event.state == sip::CallState::Progress && call == main_.data() &&
+        options_.call.hangupRinging >= 0)
+        after(options_.call.hangupRinging, [call = QPointer<sip::Call>(call)] {
+            if (call)
+                call->hangup();
+        });
     if (event.state == sip::CallState::Confirmed)
         onConfirmed(call);
     // Digits go once media flows, with time for a media relay to connect its leg to the far end

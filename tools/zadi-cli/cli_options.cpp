@@ -30,7 +30,8 @@ QString cliUsage() {
         "       zadi-cli call TARGET [call options] [account options]\n"
         "       zadi-cli answer [--reject] [--accept-refer] [call options] [account options]\n"
         "call options: --tone HZ --record FILE.wav --capture DEV --playout DEV --stun HOST:PORT\n"
-        "              --duration S --hangup-after S --dtmf DIGITS --hold-after S\n"
+        "              --duration S --hangup-after S --hangup-ringing S --dtmf DIGITS\n"
+        "              --hold-after S\n"
         "              --transfer-to EXT --attended-to EXT\n"
         "account options: --ws-url wss://host:port --domain DOMAIN --user USER\n"
         "                 [--display-name NAME] [--insecure-tls] [--pin-certificate SHA256]\n"
@@ -69,6 +70,7 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     QString tone;
     std::map<QString, double*> seconds{{QStringLiteral("--duration"), &actions.duration},
                                        {QStringLiteral("--hangup-after"), &actions.hangupAfter},
+                                       {QStringLiteral("--hangup-ringing"), &actions.hangupRinging},
                                        {QStringLiteral("--hold-after"), &actions.holdAfter}};
     std::map<QString, QString*> callTexts{{QStringLiteral("--record"), &actions.recordFile},
                                           {QStringLiteral("--capture"), &actions.capture},
