@@ -10,8 +10,8 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test screenshots bench package deps-run deps-demo deps-package \
-	deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check screenshots bench package deps-run deps-demo \
+	deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
@@ -42,6 +42,10 @@ demo: deps-demo build
 build-test: deps-test
 	@cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DZADI_WERROR=ON -DZADI_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
+
+# Every C++ file as .clang-format lays it out; runs in seconds, before any build.
+format-check: deps-test
+	@bash scripts/check-format.sh
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
