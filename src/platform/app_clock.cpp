@@ -3,20 +3,20 @@
 namespace zadi::platform {
 
 namespace {
-Clock*& installed()
-{
+Clock*& installed() {
     static Clock* clock = nullptr;
     return clock;
 }
 } // namespace
 
-Clock& appClock()
-{
+Clock& appClock() {
     static SystemClock system;
     Clock* clock = installed();
     return clock ? *clock : system;
 }
 
-void setAppClock(Clock* clock) { installed() = clock; }
+void setAppClock(Clock* clock) {
+    installed() = clock;
+}
 
 } // namespace zadi::platform

@@ -14,7 +14,8 @@ enum class Brightness { light, dark };
 
 struct ThemeData {
     Brightness brightness = Brightness::light;
-    // Colour roles in their canonical order ("primary", "onPrimary", ..., "surfaceContainerHighest").
+    // Colour roles in their canonical order ("primary", "onPrimary", ...,
+    // "surfaceContainerHighest").
     std::vector<std::pair<QString, QColor>> scheme;
 
     QColor role(const QString& name) const;

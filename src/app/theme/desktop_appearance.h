@@ -17,7 +17,8 @@ signals:
     void changed();
 
 private slots:
-    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onPortalSettingChanged(const QString& group, const QString& key,
+                                const QDBusVariant& value);
 
 private:
     void set(bool dark);

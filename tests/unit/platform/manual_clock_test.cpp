@@ -22,8 +22,7 @@ struct Eager {
     };
 };
 
-Eager sleeper(ManualClock& clock, Duration delay, std::string& trace)
-{
+Eager sleeper(ManualClock& clock, Duration delay, std::string& trace) {
     trace += "start;";
     co_await clock.sleep(delay);
     trace += "woke@" + std::to_string((clock.now().time_since_epoch() % 1h).count() / 1000) + ";";
@@ -31,13 +30,14 @@ Eager sleeper(ManualClock& clock, Duration delay, std::string& trace)
 
 } // namespace
 
-TEST(ManualClock, FiresDueTimersInTimeOrderAtTheirOwnDueTime)
-{
+TEST(ManualClock, FiresDueTimersInTimeOrderAtTheirOwnDueTime) {
     ManualClock clock;
     const auto t0 = clock.now();
     std::vector<std::pair<std::string, Duration>> fired;
     auto record = [&](std::string name) {
-        return [&, name] { fired.emplace_back(name, std::chrono::duration_cast<Duration>(clock.now() - t0)); };
+        return [&, name] {
+            fired.emplace_back(name, std::chrono::duration_cast<Duration>(clock.now() - t0));
+        };
     };
     auto late = clock.singleShot(300ms, record("late"));
     auto early = clock.singleShot(100ms, record("early"));
@@ -55,8 +55,7 @@ TEST(ManualClock, FiresDueTimersInTimeOrderAtTheirOwnDueTime)
     EXPECT_TRUE(beyond.active());
 }
 
-TEST(ManualClock, PeriodicTimerRepeatsUntilCancelledOrDestroyed)
-{
+TEST(ManualClock, PeriodicTimerRepeatsUntilCancelledOrDestroyed) {
     ManualClock clock;
     int ticks = 0;
     {
@@ -71,8 +70,7 @@ TEST(ManualClock, PeriodicTimerRepeatsUntilCancelledOrDestroyed)
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST(ManualClock, CallbacksMayScheduleAndCancelTimers)
-{
+TEST(ManualClock, CallbacksMayScheduleAndCancelTimers) {
     ManualClock clock;
     std::string trace;
     TimerHandle second;
@@ -86,8 +84,7 @@ TEST(ManualClock, CallbacksMayScheduleAndCancelTimers)
     EXPECT_EQ(trace, "first;second;");
 }
 
-TEST(ManualClock, SleepResumesTheCoroutineWhenTimeArrives)
-{
+TEST(ManualClock, SleepResumesTheCoroutineWhenTimeArrives) {
     ManualClock clock(zadi::platform::WallTime(0s));
     std::string trace;
     sleeper(clock, 12s, trace);
@@ -98,8 +95,7 @@ TEST(ManualClock, SleepResumesTheCoroutineWhenTimeArrives)
     EXPECT_EQ(trace, "start;woke@12000;");
 }
 
-TEST(ManualClock, MovingAHandleKeepsOneTimerAndAssigningCancelsTheOld)
-{
+TEST(ManualClock, MovingAHandleKeepsOneTimerAndAssigningCancelsTheOld) {
     ManualClock clock;
     int a = 0, b = 0;
     TimerHandle handle = clock.singleShot(1s, [&] { ++a; });

@@ -20,7 +20,8 @@ class CentralSim {
 public:
     // `host`: the address to listen on ("auto": a free 127.x.y.z); `names`: DNS names the
     // server certificate is valid for besides the address.
-    explicit CentralSim(const QString& host = QStringLiteral("auto"), const QStringList& names = {});
+    explicit CentralSim(const QString& host = QStringLiteral("auto"),
+                        const QStringList& names = {});
     ~CentralSim();
 
     // The address it listens on ("127.x.y.z"): the host to give the client.
