@@ -9,6 +9,7 @@
 #include "engine_echo_canceller.h"
 #include "platform/debug_log.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zadi::media {
@@ -34,14 +35,14 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
                      0.3, "samplesperbuffer", 480, nullptr);
     } else {
         source_ = make("pulsesrc");
-        // 5 ms capture fragments: audio waits at most that long before it reaches the encoder.
-        g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
-                     gint64(5000), nullptr);
         engineCanceller = chooseEchoCanceller(constraints);
         // The engine's canceller works on 10 ms frames and drops what it has gathered at every
-        // discontinuity, which 5 ms fragments are all marked with: it gets 10 ms fragments.
-        if (engineCanceller)
-            g_object_set(source_, "latency-time", gint64(10000), nullptr);
+        // discontinuity, which shorter fragments are all marked with.
+        const std::chrono::microseconds fragment =
+            engineCanceller ? std::max(settings_.captureFragment, std::chrono::microseconds(10000))
+                            : settings_.captureFragment;
+        g_object_set(source_, "provide-clock", FALSE, "buffer-time", gint64(40000), "latency-time",
+                     gint64(fragment.count()), nullptr);
         const std::string device = echoCancel_ ? echoCancel_->source() : capture;
         if (!device.empty())
             g_object_set(source_, "device", device.c_str(), nullptr);
