@@ -3,6 +3,7 @@
 
 #include "app/launch.h"
 #include "program.h"
+#include "scene_graph.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
         fputs(qPrintable(QStringLiteral("--provision: ") + *problem + u'\n'), stderr);
         return 1;
     }
+    zadi::app::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QGuiApplication::setApplicationName(QStringLiteral("Zadi"));

@@ -3,6 +3,7 @@
 // Usage: zadi-screens OUTPUT_DIR [SCENE...]   (light or dark follows ZADI_COLOR_SCHEME; the scale
 // follows QT_SCALE_FACTOR)
 
+#include "app/scene_graph.h"
 #include "tests/support/app/screen_stage.h"
 
 #include <QCoroQml>
@@ -253,6 +254,7 @@ bool render(QQmlEngine& engine, ScreenStage& stage, const Scene& scene, const QD
 } // namespace
 
 int main(int argc, char* argv[]) {
+    zadi::app::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: zadi-screens OUTPUT_DIR [SCENE...]\n");
