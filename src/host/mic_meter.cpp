@@ -1,5 +1,8 @@
 #include "host/mic_meter.h"
 
+#include "gst/element.h"
+#include "gst/setup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -43,9 +46,9 @@ double loudestRms(GstMessage* message) {
 
 GstElement* buildPipeline(const QString& device) {
     GstElement* pipeline = gst_pipeline_new("mic-meter");
-    GstElement* source = makeElement("pulsesrc");
-    GstElement* level = makeElement("level");
-    GstElement* sink = makeElement("fakesink");
+    GstElement* source = gst::makeElement("pulsesrc");
+    GstElement* level = gst::makeElement("level");
+    GstElement* sink = gst::makeElement("fakesink");
     if (!device.isEmpty()) {
         g_object_set(source, "device", device.toUtf8().constData(), nullptr);
     }
@@ -86,10 +89,10 @@ QCoro::Task<QString> MicMeter::start(QString device) {
     stop();
     const auto generation = generation_;
     const auto mine = *generation;
-    QString error;
-    if (!ensureGStreamer(&error)) {
-        co_return error;
+    if (std::string failure; !gst::ensureInitialized(&failure)) {
+        co_return QString::fromStdString(failure);
     }
+    QString error;
     GstElement* pipeline = nullptr;
     try {
         pipeline = buildPipeline(device);

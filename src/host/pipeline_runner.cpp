@@ -4,33 +4,7 @@
 
 #include <QMetaObject>
 
-#include <stdexcept>
-
 namespace zadi::host {
-
-bool ensureGStreamer(QString* error) {
-    static QString failure = [] {
-        GError* gerror = nullptr;
-        if (gst_init_check(nullptr, nullptr, &gerror)) {
-            return QString();
-        }
-        const QString text = QString::fromUtf8(gerror ? gerror->message : "gst_init failed");
-        g_clear_error(&gerror);
-        return text.isEmpty() ? QStringLiteral("GStreamer indisponível") : text;
-    }();
-    if (error) {
-        *error = failure;
-    }
-    return failure.isEmpty();
-}
-
-GstElement* makeElement(const char* factory) {
-    GstElement* element = gst_element_factory_make(factory, nullptr);
-    if (!element) {
-        throw std::runtime_error(std::string("elemento GStreamer ausente: ") + factory);
-    }
-    return element;
-}
 
 QString errorText(GstMessage* message) {
     GError* error = nullptr;

@@ -17,12 +17,6 @@
 
 namespace zadi::host {
 
-// Initialises GStreamer once for the process; false (with `error` set) when it cannot start.
-bool ensureGStreamer(QString* error);
-
-// Makes an element of `factory`, or throws std::runtime_error naming the missing plugin.
-GstElement* makeElement(const char* factory);
-
 // A QObject only as the target of queued calls and deleteLater; it has no signals.
 class PipelineRunner final : public QObject {
 public:

@@ -1,5 +1,8 @@
 #include "host/ring_player.h"
 
+#include "gst/element.h"
+#include "gst/setup.h"
+
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -19,11 +22,11 @@ bool seekToStart(GstElement* pipeline, bool flush) {
 
 GstElement* buildPipeline(const QString& path, const QString& device) {
     GstElement* pipeline = gst_pipeline_new("ringtone");
-    GstElement* source = makeElement("filesrc");
-    GstElement* parse = makeElement("wavparse");
-    GstElement* convert = makeElement("audioconvert");
-    GstElement* resample = makeElement("audioresample");
-    GstElement* sink = makeElement("pulsesink");
+    GstElement* source = gst::makeElement("filesrc");
+    GstElement* parse = gst::makeElement("wavparse");
+    GstElement* convert = gst::makeElement("audioconvert");
+    GstElement* resample = gst::makeElement("audioresample");
+    GstElement* sink = gst::makeElement("pulsesink");
     g_object_set(source, "location", QFile::encodeName(path).constData(), nullptr);
     if (!device.isEmpty()) {
         g_object_set(sink, "device", device.toUtf8().constData(), nullptr);
@@ -58,10 +61,10 @@ QCoro::Task<QString> RingPlayer::start(QString path, QString device, bool loop) 
     if (!file.isAbsolute() || !file.isFile() || !file.isReadable()) {
         co_return QStringLiteral("arquivo de som inexistente ou ilegível: %1").arg(path);
     }
-    QString error;
-    if (!ensureGStreamer(&error)) {
-        co_return error;
+    if (std::string failure; !gst::ensureInitialized(&failure)) {
+        co_return QString::fromStdString(failure);
     }
+    QString error;
     GstElement* pipeline = nullptr;
     try {
         pipeline = buildPipeline(path, device);
