@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders every screen, light and dark, at scale 1, 1.5 and 2, to PNG files under
 # <build>/screenshots/<scheme>-x<scale>/ on a private virtual display (Xvfb with openbox, so the
-# window is drawn with OpenGL like on a desktop). Extra arguments name the scenes to render.
+# window is drawn as on a desktop). Extra arguments name the scenes to render.
 set -euo pipefail
 build=${1:-build-test}
 shift || true
