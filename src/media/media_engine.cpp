@@ -2,6 +2,10 @@
 
 #include "webrtc_session.h"
 
+#include "gst/element.h"
+#include "gst/setup.h"
+#include "platform/debug_log.h"
+
 #include <gst/gst.h>
 #include <openssl/crypto.h>
 
@@ -39,13 +43,24 @@ std::unique_ptr<MediaSession> MediaEngine::createSession(const AudioConstraints&
     MediaEngineSettings settings = settings_;
     if (!settings.recordPath.empty())
         settings.recordPath = numberedPath(settings.recordPath, ++recordings_);
-    return std::make_unique<WebRtcSession>(constraints, settings, clock_);
+    if (std::string error; !gst::ensureInitialized(&error)) {
+        platform::debugLog(
+            QStringLiteral("Media: GStreamer: %1").arg(QString::fromStdString(error)));
+        return nullptr;
+    }
+    try {
+        return std::make_unique<WebRtcSession>(constraints, settings, clock_);
+    } catch (const gst::MissingPlugin& e) {
+        platform::debugLog(QStringLiteral("Media: %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
 }
 
 void MediaEngine::initialize() {
     static std::once_flag once;
     std::call_once(once, [] {
-        gst_init(nullptr, nullptr);
+        if (!gst::ensureInitialized())
+            return;
         // The first DTLS element of the process makes the certificate every call shares; it
         // takes a noticeable part of a second, so it is made now, away from call set-up. A
         // process that ends sooner waits for it: exiting under it would tear its libraries down

@@ -49,8 +49,9 @@ class MediaEngine {
 public:
     MediaEngine(MediaEngineSettings settings, platform::Clock& clock);
 
-    // One call's media with the devices and processing of `constraints`. Capture ids
-    // "tone:<hz>" send a sine tone instead of a device (diagnostics and tests).
+    // One call's media with the devices and processing of `constraints`, or null (with the reason
+    // in the debug log) when GStreamer or one of its plugins is missing. Capture ids "tone:<hz>"
+    // send a sine tone instead of a device (diagnostics and tests).
     std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints);
 
     const MediaEngineSettings& settings() const { return settings_; }

@@ -2,6 +2,7 @@
 
 #include "dtmf_injector.h"
 #include "echo_cancel_route.h"
+#include "gst/element.h"
 #include "recording_branch.h"
 #include "stats_translation.h"
 
@@ -21,13 +22,6 @@ void freeBridge(gpointer data, GClosure*) {
 
 void freeBridgePlain(gpointer data) {
     delete static_cast<Bridge*>(data);
-}
-
-GstElement* make(const char* factory) {
-    GstElement* element = gst_element_factory_make(factory, nullptr);
-    if (!element)
-        g_error("missing GStreamer element %s", factory);
-    return element;
 }
 
 bool allowsSend(MediaDirection d) {
@@ -60,9 +54,14 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
     gst_pipeline_use_clock(GST_PIPELINE(pipeline_), systemClock);
     gst_object_unref(systemClock);
 
-    buildCapture(constraints);
-    buildEngine();
-    buildPlayback(constraints);
+    try {
+        buildCapture(constraints);
+        buildEngine();
+        buildPlayback(constraints);
+    } catch (const gst::MissingPlugin&) {
+        release();
+        throw;
+    }
     watchBus();
 
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -74,11 +73,18 @@ WebRtcSession::~WebRtcSession() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
+    release();
+}
+
+void WebRtcSession::release() {
     if (dtlsTransport_)
         g_object_unref(dtlsTransport_);
-    g_object_unref(transceiver_);
-    gst_object_unref(webrtcSink_);
-    gst_object_unref(playback_);
+    if (transceiver_)
+        g_object_unref(transceiver_);
+    if (webrtcSink_)
+        gst_object_unref(webrtcSink_);
+    if (playback_)
+        gst_object_unref(playback_);
     gst_object_unref(pipeline_);
 }
 

@@ -56,6 +56,8 @@ public:
 private:
     // One file each part; webrtc_session_private.h lists them.
     // webrtc_session.cpp
+    // Drops the references the session holds on the engine's objects.
+    void release();
     void watchBus();
     void onBusMessage(GstMessage* message);
     void onIceState();
@@ -67,7 +69,8 @@ private:
     // The sound server's canceller, or the engine's own when the server refuses; returns the
     // engine's processor for the capture path, if that is the one.
     GstElement* chooseEchoCanceller(const AudioConstraints& constraints);
-    void attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
+    // Links the encoder of `codec` behind the send gate; the reason when it cannot, else "".
+    std::string attachEncoder(const sdp::Codec& codec, const std::optional<sdp::Codec>& events);
 
     // webrtc_session_playback.cpp
     void buildPlayback(const AudioConstraints& constraints);

@@ -3,6 +3,8 @@
 
 #include "webrtc_session_private.h"
 
+#include "gst/element.h"
+
 #include "codec_chain.h"
 #include "dtmf_injector.h"
 #include "echo_cancel_route.h"
@@ -30,11 +32,11 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
     const std::string& capture = constraints.captureDevice;
     GstElement* engineCanceller = nullptr;
     if (capture.rfind("tone:", 0) == 0) {
-        source_ = make("audiotestsrc");
+        source_ = gst::makeElement("audiotestsrc");
         g_object_set(source_, "is-live", TRUE, "freq", std::atof(capture.c_str() + 5), "volume",
                      0.3, "samplesperbuffer", 480, nullptr);
     } else {
-        source_ = make("pulsesrc");
+        source_ = gst::makeElement("pulsesrc");
         engineCanceller = chooseEchoCanceller(constraints);
         // The engine's canceller works on 10 ms frames and drops what it has gathered at every
         // discontinuity, which shorter fragments are all marked with.
@@ -48,16 +50,16 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
             g_object_set(source_, "device", device.c_str(), nullptr);
     }
     captureId_ = capture;
-    GstElement* convert = make("audioconvert");
-    GstElement* resample = make("audioresample");
+    GstElement* convert = gst::makeElement("audioconvert");
+    GstElement* resample = gst::makeElement("audioresample");
     // One fixed capture format: the encoder linked at negotiation converts from it, so nothing
     // upstream has to renegotiate while audio runs.
-    GstElement* captureFormat = make("capsfilter");
+    GstElement* captureFormat = gst::makeElement("capsfilter");
     GstCaps* format = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
     g_object_set(captureFormat, "caps", format, nullptr);
     gst_caps_unref(format);
-    micVolume_ = make("volume");
-    gate_ = make("valve");
+    micVolume_ = gst::makeElement("volume");
+    gate_ = gst::makeElement("valve");
     g_object_set(gate_, "drop", TRUE, nullptr);
     gst_bin_add_many(GST_BIN(pipeline_), source_, convert, resample, captureFormat, micVolume_,
                      gate_, nullptr);
@@ -96,15 +98,20 @@ GstElement* WebRtcSession::chooseEchoCanceller(const AudioConstraints& constrain
     return engine->processor;
 }
 
-void WebRtcSession::attachEncoder(const sdp::Codec& codec,
-                                  const std::optional<sdp::Codec>& events) {
+std::string WebRtcSession::attachEncoder(const sdp::Codec& codec,
+                                         const std::optional<sdp::Codec>& events) {
     if (encoderAttached_)
-        return;
-    encoderAttached_ = true;
+        return {};
     const CodecChain* chain = chainFor(codec.name);
     const std::string description =
         replaced(chain->encoder, "%PT%", std::to_string(codec.payloadType));
-    GstElement* encoder = gst_parse_bin_from_description(description.c_str(), TRUE, nullptr);
+    GstElement* encoder = nullptr;
+    try {
+        encoder = gst::makeBin(description);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    encoderAttached_ = true;
     gst_bin_add(GST_BIN(pipeline_), encoder);
     gst_element_link(gate_, encoder);
     GstPad* encoderOut = gst_element_get_static_pad(encoder, "src");
@@ -124,6 +131,7 @@ void WebRtcSession::attachEncoder(const sdp::Codec& codec,
     }
     gst_object_unref(encoderOut);
     gst_element_sync_state_with_parent(encoder);
+    return {};
 }
 
 } // namespace zadi::media

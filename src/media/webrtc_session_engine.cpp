@@ -3,6 +3,8 @@
 
 #include "webrtc_session_private.h"
 
+#include "gst/element.h"
+
 #include "codec_chain.h"
 #include "local_addresses.h"
 
@@ -35,7 +37,7 @@ GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer data)
 } // namespace
 
 void WebRtcSession::buildEngine() {
-    webrtc_ = make("webrtcbin");
+    webrtc_ = gst::makeElement("webrtcbin");
     g_object_set(webrtc_, "latency", guint(settings_.jitterBuffer.count()), nullptr);
     if (!settings_.stunServer.empty()) {
         const std::string stun = settings_.stunServer.rfind("stun://", 0) == 0

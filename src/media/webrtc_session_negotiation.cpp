@@ -215,7 +215,8 @@ QCoro::Task<SdpResult> WebRtcSession::createAnswer(std::string remoteOffer) {
     GstCaps* caps = gst_caps_from_string(rtpCaps(*codec).c_str());
     g_object_set(transceiver_, "codec-preferences", caps, nullptr);
     gst_caps_unref(caps);
-    attachEncoder(*codec, events);
+    if (auto error = attachEncoder(*codec, events); !error.empty())
+        co_return SdpResult{{}, error};
 
     remoteSdp_ = remoteOffer;
     if (auto error = co_await setRemote(remoteOffer, GST_WEBRTC_SDP_TYPE_OFFER); !error.empty())
@@ -265,7 +266,8 @@ QCoro::Task<SdpResult> WebRtcSession::applyAnswer(std::string remoteAnswer) {
     remoteSdp_ = remoteAnswer;
     if (auto error = co_await setRemote(remoteAnswer, GST_WEBRTC_SDP_TYPE_ANSWER); !error.empty())
         co_return SdpResult{{}, error};
-    attachEncoder(*codec, chooseTelephoneEvent(answered, *codec));
+    if (auto error = attachEncoder(*codec, chooseTelephoneEvent(answered, *codec)); !error.empty())
+        co_return SdpResult{{}, error};
     negotiated_ = true;
     remoteAllows_ = sdp::mirrored(sdp::direction(remoteAnswer));
     watchDtls();

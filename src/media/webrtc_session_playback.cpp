@@ -3,6 +3,8 @@
 
 #include "webrtc_session_private.h"
 
+#include "gst/element.h"
+
 #include "codec_chain.h"
 #include "echo_cancel_route.h"
 
@@ -41,10 +43,7 @@ void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElemen
 
 // Far-end streams appear as webrtcbin source pads: the first audio stream goes to playback,
 // telephone-event to a depayloader, anything else to a sink that drops it.
-void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
-    auto* ctx = static_cast<ReceiveContext*>(data);
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
-        return;
+void linkStream(ReceiveContext* ctx, GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
@@ -54,16 +53,33 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
 
     const CodecChain* chain = chainFor(encoding);
     if (encoding == "TELEPHONE-EVENT") {
-        GstElement* branch = gst_parse_bin_from_description(
-            "rtpdtmfdepay name=dtmfdepay ! fakesink sync=false async=false", TRUE, nullptr);
+        GstElement* branch =
+            gst::makeBin("rtpdtmfdepay name=dtmfdepay ! fakesink sync=false async=false");
         linkBranch(ctx->pipeline, pad, branch);
     } else if (chain && !ctx->audioLinked.exchange(true)) {
-        GstElement* branch = gst_parse_bin_from_description(chain->decoder.c_str(), TRUE, nullptr);
+        GstElement* branch = gst::makeBin(chain->decoder);
         linkBranch(ctx->pipeline, pad, branch, ctx->playback);
     } else {
-        GstElement* sink = make("fakesink");
+        GstElement* sink = gst::makeElement("fakesink");
         g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
         linkBranch(ctx->pipeline, pad, sink);
+    }
+}
+
+// On a streaming thread: an element that cannot be made becomes an error on the bus, which
+// ends the session with its reason.
+void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* ctx = static_cast<ReceiveContext*>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    try {
+        linkStream(ctx, pad);
+    } catch (const std::exception& e) {
+        GError* error =
+            g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN, e.what());
+        gst_element_post_message(ctx->pipeline,
+                                 gst_message_new_error(GST_OBJECT(ctx->pipeline), error, nullptr));
+        g_error_free(error);
     }
 }
 
@@ -73,10 +89,10 @@ void WebRtcSession::buildPlayback(const AudioConstraints& constraints) {
     playoutId_ = constraints.playoutDevice;
     playback_ = gst_bin_new("playback");
     gst_object_ref_sink(playback_);
-    GstElement* playConvert = make("audioconvert");
-    GstElement* playResample = make("audioresample");
-    speakerVolume_ = make("volume");
-    sink_ = make("pulsesink");
+    GstElement* playConvert = gst::makeElement("audioconvert");
+    GstElement* playResample = gst::makeElement("audioresample");
+    speakerVolume_ = gst::makeElement("volume");
+    sink_ = gst::makeElement("pulsesink");
     // Playout delay adds up as jitter buffer + processing deadline + device buffer. The jitter
     // buffer passes packets on as they arrive, so decoding needs only a small deadline; the
     // device buffer is written in 5 ms segments.

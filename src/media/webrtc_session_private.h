@@ -40,9 +40,6 @@ void freeBridgePlain(gpointer data);
 // The shape of a GObject "notify::" handler.
 using NotifyHandler = void (*)(GObject*, GParamSpec*, gpointer);
 
-// A new element of `factory`; a missing plugin stops the program.
-GstElement* make(const char* factory);
-
 bool allowsSend(MediaDirection d);
 bool allowsReceive(MediaDirection d);
 

@@ -2,6 +2,8 @@
 
 #include "webrtc_session_private.h"
 
+#include "gst/element.h"
+
 #include "platform/debug_log.h"
 #include "recording_branch.h"
 
@@ -18,7 +20,7 @@ GstElement* WebRtcSession::addRecording(GstElement* playbackIn) {
     }
     // The far end's audio splits before the playback volume: the recording keeps what was sent
     // whatever the local volume or mute.
-    GstElement* split = make("tee");
+    GstElement* split = gst::makeElement("tee");
     gst_bin_add_many(GST_BIN(playback_), split, recording_->bin(), nullptr);
     gst_element_link(split, playbackIn);
     gst_element_link(split, recording_->bin());
