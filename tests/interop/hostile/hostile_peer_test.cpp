@@ -9,7 +9,6 @@
 #include "hostile_pbx.h"
 #include "hostile_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -23,14 +22,6 @@ const std::string kRegistered = "registered";
 
 class HostilePeerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "hostile_peer_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-
     void start(const QStringList& command, const QString& password = QStringLiteral("s3cret-201")) {
         cli.emplace(QStringLiteral(ZADI_CLI), command, server.wsUrl(), password);
         ASSERT_TRUE(serveUntil([&] { return cli->sawEvent("state", kRegistered); }))

@@ -84,14 +84,6 @@ private:
 
 class CertificatePinTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "certificate_pin_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-
     // Connects to `server` and runs the event loop until the attempt is over.
     TransportState connect(const TlsServer& server, const QByteArray& pin, bool acceptInvalid) {
         WebSocketSettings settings;

@@ -87,14 +87,6 @@ private:
 
 class WebSocketTransportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "websocket_transport_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-
     void open(SilentServer& server) {
         WebSocketSettings settings;
         settings.url = server.url();
