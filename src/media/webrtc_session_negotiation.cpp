@@ -46,6 +46,19 @@ std::string descriptionText(const GstWebRTCSessionDescription* description) {
     return out;
 }
 
+// The text of the description a create-offer or create-answer reply holds under `field`
+// ("offer", "answer"); empty when the engine gave none.
+std::string repliedDescription(const GstStructure* reply, const char* field) {
+    GstWebRTCSessionDescription* description = nullptr;
+    if (reply)
+        gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (!description)
+        return {};
+    std::string text = descriptionText(description);
+    gst_webrtc_session_description_free(description);
+    return text;
+}
+
 GstWebRTCSessionDescription* makeDescription(int type, const std::string& text) {
     GstSDPMessage* message = nullptr;
     if (gst_sdp_message_new_from_text(text.c_str(), &message) != GST_SDP_OK)
@@ -173,14 +186,9 @@ QCoro::Task<SdpResult> WebRtcSession::createOffer() {
     auto p = co_await request("create-offer", nullptr);
     if (closed_)
         co_return SdpResult{{}, "session closed"};
-    GstWebRTCSessionDescription* offer = nullptr;
-    if (p->reply)
-        gst_structure_get(p->reply.get(), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &offer,
-                          nullptr);
-    if (!offer)
+    std::string text = repliedDescription(p->reply.get(), "offer");
+    if (text.empty())
         co_return SdpResult{{}, "no offer: " + replyError(p->reply.get())};
-    std::string text = descriptionText(offer);
-    gst_webrtc_session_description_free(offer);
     // Events at Opus's rate and at 8 kHz, for peers that pair Opus with 8 kHz events.
     text = sdp::withTelephoneEvent(sdp::withTelephoneEvent(text, 101, 48000), 100, 8000);
     co_return co_await finishLocal(GST_WEBRTC_SDP_TYPE_OFFER, text);
@@ -224,14 +232,9 @@ QCoro::Task<SdpResult> WebRtcSession::createAnswer(std::string remoteOffer) {
     auto p = co_await request("create-answer", nullptr);
     if (closed_)
         co_return SdpResult{{}, "session closed"};
-    GstWebRTCSessionDescription* answer = nullptr;
-    if (p->reply)
-        gst_structure_get(p->reply.get(), "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer,
-                          nullptr);
-    if (!answer)
+    std::string text = repliedDescription(p->reply.get(), "answer");
+    if (text.empty())
         co_return SdpResult{{}, "no answer: " + replyError(p->reply.get())};
-    std::string text = descriptionText(answer);
-    gst_webrtc_session_description_free(answer);
     if (events)
         text = sdp::withTelephoneEvent(text, events->payloadType, events->clockRate);
     auto result = co_await finishLocal(GST_WEBRTC_SDP_TYPE_ANSWER, text);
