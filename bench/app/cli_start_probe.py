@@ -9,12 +9,11 @@ REGISTER, threads and resident memory once registered and settled.
 """
 import argparse
 import json
-import signal
 import subprocess
 import sys
 import time
 
-from phone_probe import TICKS, LogFollower, cpu_ticks, memory
+from phone_probe import TICKS, LogFollower, cpu_ticks, memory, stop
 
 
 def libraries(pid):
@@ -60,12 +59,7 @@ def main():
         rollup, _ = memory(proc.pid)
         result.update(idle_rss_mb=round(rollup.get("Rss", 0) / 1024, 1),
                       libraries_idle=len(libraries(proc.pid)))
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+    stop(proc)
     pbx.stopped = True
     print(json.dumps(result))
     return 0 if "failed" not in result else 1

@@ -134,6 +134,16 @@ CATEGORIES = [
 ]
 
 
+def stop(proc):
+    """Ends a probed program as its user would, and kills it if it does not end in 10 s."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def memory(pid):
     """Rss and Pss in kB, split by what is mapped."""
     totals = collections.defaultdict(lambda: [0, 0, 0])  # rss, pss, anon
@@ -233,12 +243,7 @@ def main():
         threads=collections.Counter(n for n, _ in threads_after.values()),
         memory_by_mapping=split,
         registered_at_end=pbx.count(registered))
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+    stop(proc)
     pbx.stopped = True
     err.join(5)
     if args.stderr:

@@ -181,25 +181,23 @@ class Program:
             return ""
 
     @staticmethod
-    def checked(node):
+    def has_state(node, state):
         try:
-            return node.getState().contains(pyatspi.STATE_CHECKED)
+            return node.getState().contains(state)
         except Exception:
             return False
+
+    @staticmethod
+    def checked(node):
+        return Program.has_state(node, pyatspi.STATE_CHECKED)
 
     @staticmethod
     def focused(node):
-        try:
-            return node.getState().contains(pyatspi.STATE_FOCUSED)
-        except Exception:
-            return False
+        return Program.has_state(node, pyatspi.STATE_FOCUSED)
 
     @staticmethod
     def selected(node):
-        try:
-            return node.getState().contains(pyatspi.STATE_SELECTED)
-        except Exception:
-            return False
+        return Program.has_state(node, pyatspi.STATE_SELECTED)
 
     # ---- acting
     @staticmethod
