@@ -1,6 +1,7 @@
 #include "contacts_service.h"
 
 #include "app/models/decode_error.h"
+#include "app/models/time_based_id.h"
 #include "platform/debug_log.h"
 
 #include <QQmlEngine>
@@ -14,6 +15,18 @@ namespace {
 ContactsService*& theInstance() {
     static ContactsService* service = nullptr;
     return service;
+}
+
+// "" once the operation is done, or the message of the store's failure.
+QCoro::Task<QString> outcome(QCoro::Task<void> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (const platform::PreferencesError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        platform::debugLog(QStringLiteral("contatos: gravar falhou: ") + message);
+        co_return message;
+    }
+    co_return QString();
 }
 
 } // namespace
@@ -96,6 +109,55 @@ QCoro::Task<void> ContactsService::toggleFavorite(Contact contact) {
 void ContactsService::persistAndNotify() {
     preferences_.setString(contacts_keys::contacts, Contact::encodeList(list_));
     emit changed();
+}
+
+Contact ContactsService::fromMap(const QVariantMap& map) {
+    const auto text = [&map](const char* key) { return map.value(QLatin1String(key)).toString(); };
+    return Contact{
+        .id = text("id"),
+        .name = text("name"),
+        .number = text("number"),
+        .favorite = map.value(QStringLiteral("favorite")).toBool(),
+        .email = text("email"),
+        .company = text("company"),
+        .notes = text("notes"),
+    };
+}
+
+QVariantMap ContactsService::toMap(const Contact& contact) {
+    return {
+        {QStringLiteral("id"), contact.id},
+        {QStringLiteral("name"), contact.name},
+        {QStringLiteral("number"), contact.number},
+        {QStringLiteral("favorite"), contact.favorite},
+        {QStringLiteral("email"), contact.email},
+        {QStringLiteral("company"), contact.company},
+        {QStringLiteral("notes"), contact.notes},
+        {QStringLiteral("initials"), contact.initials()},
+    };
+}
+
+QVariantList ContactsService::contactList() const {
+    QVariantList list;
+    for (const Contact& contact : contacts())
+        list.push_back(toMap(contact));
+    return list;
+}
+
+QString ContactsService::newId() const {
+    return timeBasedId();
+}
+
+QCoro::QmlTask ContactsService::saveContact(const QVariantMap& contact) {
+    return QCoro::QmlTask(outcome(save(fromMap(contact))));
+}
+
+QCoro::QmlTask ContactsService::removeContact(const QString& id) {
+    return QCoro::QmlTask(outcome(remove(id)));
+}
+
+QCoro::QmlTask ContactsService::toggleFavoriteOf(const QVariantMap& contact) {
+    return QCoro::QmlTask(outcome(toggleFavorite(fromMap(contact))));
 }
 
 } // namespace zadi::app

@@ -8,9 +8,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
+
+// moc does not need the coroutine types and cannot parse the C++20 headers behind them.
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroQmlTask>
+#endif
 
 class QQmlEngine;
 class QJSEngine;
@@ -21,6 +28,10 @@ class ContactsService : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+
+    // The book in display order, each contact a map of its fields plus "initials".
+    Q_PROPERTY(QVariantList contacts READ contactList NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 
 public:
     explicit ContactsService(platform::Preferences& preferences, QObject* parent = nullptr);
@@ -49,6 +60,17 @@ public:
     QCoro::Task<void> remove(QString id);
     // Saves a copy of `contact` with the favourite mark inverted.
     QCoro::Task<void> toggleFavorite(Contact contact);
+
+    // QML: contacts as maps of their fields; the waiting operations answer "" when done, or the
+    // message to show.
+    QVariantList contactList() const;
+    // The id of a contact created now: the program clock in microseconds since 1970.
+    Q_INVOKABLE QString newId() const;
+    Q_INVOKABLE QCoro::QmlTask saveContact(const QVariantMap& contact);
+    Q_INVOKABLE QCoro::QmlTask removeContact(const QString& id);
+    Q_INVOKABLE QCoro::QmlTask toggleFavoriteOf(const QVariantMap& contact);
+    static Contact fromMap(const QVariantMap& map);
+    static QVariantMap toMap(const Contact& contact);
 
 signals:
     void changed();

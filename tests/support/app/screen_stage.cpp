@@ -103,6 +103,7 @@ void ScreenStage::teardown() {
 
 void ScreenStage::reset() {
     // The singletons QML holds stay the same objects: they are emptied, not replaced.
+    preferences.failWrites = false;
     if (sip_->awaitingConsult() || sip_->hasConsultCall())
         sip_->attendedCancel();
     if (app::test::FakeLine* line = activeLine())
@@ -265,6 +266,10 @@ void ScreenStage::lamp(const QString& ext, const QString& state, const QString& 
                            "sip:%2@pbx.example.com.br</identity></remote></dialog></dialog-info>")
                 .arg(ext, peer)
                 .toUtf8());
+}
+
+QString ScreenStage::storedContacts() const {
+    return preferences.getString(app::contacts_keys::contacts).value_or(QString());
 }
 
 void ScreenStage::advance(int milliseconds) {

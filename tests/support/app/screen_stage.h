@@ -61,6 +61,10 @@ public:
                               int seconds, int afterSeconds);
     // A lamp NOTIFY: `state` "idle", "ringing", "busy", "offline"; `peer` as display name.
     Q_INVOKABLE void lamp(const QString& ext, const QString& state, const QString& peer = {});
+    // Every later write to the preferences store fails (until reset).
+    Q_INVOKABLE void failStoreWrites(bool fail) { preferences.failWrites = fail; }
+    // The contact book as stored under its key ("" when nothing is stored).
+    Q_INVOKABLE QString storedContacts() const;
     Q_INVOKABLE void advance(int milliseconds);
     // Milliseconds since 1970 on the manual clock.
     Q_INVOKABLE double now() const;
