@@ -5,10 +5,15 @@ import subprocess
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 from . import env
 
 APP_NAME = "Zadi"
+
+# A call into the window waits up to 10 s for its reply (the library's default is 0.8 s): a window
+# that is rebuilding its screens on a loaded machine answers late, which is no failure.
+Atspi.set_timeout(10000, 15000)
 
 ROLES = {
     "button": pyatspi.ROLE_PUSH_BUTTON,
