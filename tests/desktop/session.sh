@@ -41,7 +41,9 @@ if [[ "${ZADI_SESSION_INSIDE:-}" != 1 ]]; then
 fi
 
 DIR=$3 NS=$4
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# The window's libraries (Mesa, fontconfig, the accessibility bridge) keep allocations until
+# exit; leaks are looked for in the unit and interop tests, not here.
+export ASAN_OPTIONS="detect_leaks=0"
 
 note() { echo "[$NAME] $*"; }
 fail() {
