@@ -121,9 +121,11 @@ TEST_F(HostilePeerTest, NothingFromTheNetworkDrivesOrFloodsTheLog) {
     server.sendText(callerRequest("OPTIONS", "bad-name", {},
                                   "\x07\x1b]0;pwned" + std::string(1 << 19, 'A') + ": 1\r\n"));
     server.sendText(strayResponse(403, "wrong password ab", "stray2"));
+    // The log file is written apart from stderr: wait for the last line in both.
     ASSERT_TRUE(serveUntil([&] {
         const QByteArray err = cli->standardError();
-        return err.contains("invalid header name") && err.contains("wrong password");
+        return err.contains("invalid header name") && err.contains("wrong password") &&
+               cli->logFile().contains("wrong password");
     }));
     record("log_injection");
     const QByteArray err = cli->standardError();

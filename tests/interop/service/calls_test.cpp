@@ -194,8 +194,9 @@ TEST_F(Calls, AttendedTransferJoinsTheFarEndToTheConsultedParty) {
     EXPECT_TRUE(sip().isHeld());
     sip().attendedComplete();
     EXPECT_FALSE(sip().hasCurrentCall());
+    // Logged once per attempt: an INVITE the proxy challenges (a stale nonce) comes twice.
     ASSERT_TRUE(spinUntil(
-        [&] { return Rig::proxyLog("FIX: INVITE 202 -> 203 Replaces:").size() == 1; }, 15s));
+        [&] { return !Rig::proxyLog("FIX: INVITE 202 -> 203 Replaces:").isEmpty(); }, 15s));
     ASSERT_TRUE(transferee->waitPrinted("\"state\":\"confirmed\"", 15s, 2)) << "202 and 203 talk";
     ASSERT_TRUE(spinUntil([&] { return sip().history().size() == 1; }, 15s));
     EXPECT_EQ(sip().history().front().number, "202");
