@@ -215,6 +215,27 @@ TestCase {
         verify(!line(busy, "peerText").visible);
     }
 
+    // Tiles twice as wide as high, 16 points from the edges, 12 between, as many per row as
+    // the window's width asks for.
+    function test_gridLayout() {
+        watching(["202", "203", "204", "205", "206"]);
+        const screen = makePanel();
+        const grid = findChild(screen, "lampGrid");
+        const columns = screen.columns;
+        verify(columns >= 2);
+        const shown = tiles(screen);
+        grid.positionViewAtBeginning();
+        const at = shown.map(t => t.mapToItem(grid, 0, 0));
+        for (let i = 0; i < columns; ++i)
+            fuzzyCompare(at[i].y, 16, 0.5, "first row " + i);
+        fuzzyCompare(at[0].x, 16, 0.5);
+        fuzzyCompare(at[1].x - (at[0].x + shown[0].width), 12, 0.5);
+        fuzzyCompare(at[columns].y - (at[0].y + shown[0].height), 12, 0.5);
+        verify(grid.width - (at[columns - 1].x + shown[0].width) >= 16 - 0.5, "right margin");
+        verify(grid.width - (at[columns - 1].x + shown[0].width) < 16 + columns, "no column left out");
+        fuzzyCompare(shown[0].width, 2 * shown[0].height, 1.5);
+    }
+
     function test_tappingALampCalls_data() {
         return [
             { tag: "registered", registration: "registered", placed: ["sip:202@pbx.example.com.br"] },

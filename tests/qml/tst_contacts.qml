@@ -311,7 +311,8 @@ TestCase {
         for (const name of ["title", "subtitle"]) {
             const label = findChild(row, name);
             compare(label.lineCount, 1, name);
-            verify(label.x + label.width <= row.width, name + " fits");
+            verify(label.width > 40, name + " shows");
+            verify(label.mapToItem(row, 0, 0).x + label.width <= row.width, name + " fits");
         }
         const menuButton = findChild(row, "contactMenuButton");
         verify(menuButton.mapToItem(row, 0, 0).x + menuButton.width <= row.width, "the menu stays on the row");

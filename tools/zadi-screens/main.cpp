@@ -4,6 +4,8 @@
 // follows QT_SCALE_FACTOR)
 
 #include "app/scene_graph.h"
+#include "app/services/contacts_service.h"
+#include "app/services/sip_service/sip_service.h"
 #include "tests/support/app/screen_stage.h"
 
 #include <QCoroQml>
@@ -116,6 +118,63 @@ void consultAnswered(ScreenStage& stage) {
     stage.consult(QStringLiteral("1002"), true);
 }
 
+// Monitored extensions in every lamp state: in calls with and without a known peer and start,
+// ringing, free, offline, not reported yet, and an extension too long for its tile.
+void lamps(ScreenStage& stage) {
+    registered(stage);
+    QCoro::waitFor(zadi::app::SipService::instance()->setBlfExts(
+        {QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"),
+         QStringLiteral("206"), QStringLiteral("207"), QStringLiteral("208"),
+         QStringLiteral("1234567890123456789")}));
+    // Lamps keep the start of a call across scenes while they stay busy: each scene starts free.
+    for (const char* ext : {"202", "203", "208"})
+        stage.lamp(QLatin1String(ext), QStringLiteral("idle"));
+    stage.lamp(QStringLiteral("202"), QStringLiteral("busy"), QStringLiteral("Maria"));
+    stage.advance(3725000);
+    stage.lamp(QStringLiteral("203"), QStringLiteral("busy"),
+               QStringLiteral("Distribuidora Paulista"));
+    stage.advance(65000);
+    stage.lamp(QStringLiteral("204"), QStringLiteral("ringing"), QStringLiteral("Carla"));
+    stage.lamp(QStringLiteral("205"), QStringLiteral("idle"));
+    stage.lamp(QStringLiteral("206"), QStringLiteral("offline"));
+    stage.lamp(QStringLiteral("208"), QStringLiteral("busy"));
+}
+void lampsOffline(ScreenStage& stage) {
+    lamps(stage);
+    stage.registration(QStringLiteral("failed"));
+}
+
+void contact(const char* id, const char* name, const char* number, const char* company,
+             bool favorite = false) {
+    zadi::app::Contact saved{.id = QLatin1String(id),
+                             .name = QString::fromUtf8(name),
+                             .number = QString::fromUtf8(number),
+                             .favorite = favorite,
+                             .company = QString::fromUtf8(company)};
+    QCoro::waitFor(zadi::app::ContactsService::instance()->save(saved));
+}
+void contacts(ScreenStage& stage) {
+    registered(stage);
+    contact("1", "Bruno Lima", "203", "");
+    contact("2", "Carla Mendes", "204", "Acme Materiais", true);
+    contact("3", "ana maria souza", "+55 11 4000-1234", "Silva & Filhos");
+    contact("4", "Ávila Recepção", "200", "");
+    contact("5", "Zeca", "205", "", true);
+}
+// Text that must not break the layout: very long, right to left, emoji, control characters.
+void unusualContacts(ScreenStage& stage) {
+    registered(stage);
+    contact("1",
+            "Distribuidora de Materiais Elétricos e Hidráulicos Paulista Limitada Filial Centro",
+            "+551140001234567890123456789", "Uma empresa com um nome igualmente muito comprido");
+    contact("2", "محمد عبد الله", "٢٠٠١", "شركة الاتصالات");
+    contact("3", "Ana 👩🏽‍💻 Souza", "2001", "Café ☕ & Cia", true);
+    contact("4", "Linha\tcom\ncontrole",
+            "20\x01"
+            "01",
+            "A\u2028B");
+}
+
 // The shell on its dialer, holding a typed number.
 QByteArray typed(const char* number) {
     return QByteArray("MainShell { id: s; Component.onCompleted: window.after(() => "
@@ -137,6 +196,42 @@ const std::vector<Scene> kScenes = {
     {"history-calls", pastCalls, "MainShell { selectedIndex: 3 }"},
     {"history-offline", pastCallsOffline, "MainShell { selectedIndex: 3 }"},
     {"shell-account", registered, "MainShell { selectedIndex: 4 }"},
+    {"panel-lamps", lamps, "BlfScreen {}"},
+    {"panel-lamps-wide", lamps, "BlfScreen {}", {960, 640}},
+    {"panel-lamps-offline", lampsOffline, "BlfScreen {}"},
+    {"panel-editing", lamps,
+     "BlfScreen { id: s; Component.onCompleted: window.after(() => s.openEditor()) }"},
+    {"panel-adding", registered,
+     "BlfScreen { id: s; Component.onCompleted: window.after(() => s.openEditor()) }"},
+    {"contacts-list", contacts, "InAppContactsScreen {}"},
+    {"contacts-search", contacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "window.find(s, \"searchField\").text = \"sil\") }"},
+    {"contacts-search-none", contacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "window.find(s, \"searchField\").text = \"xyz\") }"},
+    {"contacts-unusual-text", unusualContacts, "InAppContactsScreen {}"},
+    {"contacts-menu", contacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "window.find(s, \"contactMenu\").openFor(s.shown[0], window.find(s, "
+     "\"contactMenuButton\"))) }"},
+    {"contacts-editor-new", registered,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "s.openEditor(null)) }"},
+    {"contacts-editor-required", registered,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => { "
+     "s.openEditor(null); window.find(s, \"contactEditor\")._save() }) }"},
+    {"contacts-editor-edit", contacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "s.openEditor(s.shown[0])) }"},
+    {"contacts-editor-unusual", unusualContacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "s.openEditor(s.shown[1])) }"},
+    {"contacts-editor-small-window",
+     contacts,
+     "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
+     "s.openEditor(s.shown[0])) }",
+     {360, 480}},
     {"shell-without-panel", registered,
      "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},
     {"pairing-requesting", nothing,

@@ -87,17 +87,21 @@ ScreenPage {
     GridView {
         id: grid
         objectName: "lampGrid"
-        readonly property real tileWidth: Math.max(0, (width - leftMargin - rightMargin - 12 * (screen.columns - 1)) / screen.columns)
+        // Each cell is a tile and the 12 points after it, so the margins after the last column
+        // and row are 16 - 12; whole points, so that the columns always fit.
+        readonly property real tileWidth: Math.max(0, cellWidth - 12)
         anchors.fill: parent
         visible: lamps.count > 0
         clip: true
         leftMargin: 16
-        rightMargin: 16
+        rightMargin: 4
         topMargin: 16
-        bottomMargin: 16
-        cellWidth: tileWidth + 12
-        cellHeight: tileWidth / 2 + 12
+        bottomMargin: 4
+        cellWidth: Math.floor((width - leftMargin - rightMargin) / screen.columns)
+        cellHeight: Math.floor(tileWidth / 2) + 12
         model: lamps
+        // Scrolling a large panel moves tiles rather than building new ones.
+        reuseItems: true
         keyNavigationEnabled: true
         activeFocusOnTab: true
         boundsBehavior: Flickable.StopAtBounds
@@ -111,7 +115,7 @@ ScreenPage {
             required since
             required property int index
             width: grid.tileWidth
-            height: grid.tileWidth / 2
+            height: grid.cellHeight - 12
             focus: GridView.isCurrentItem
             now: lampState === "busy" && since > 0 ? screen.now : 0
             canCall: SipService.isRegistered

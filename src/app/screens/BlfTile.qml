@@ -31,9 +31,9 @@ AbstractButton {
 
     objectName: "lampTile"
     focusPolicy: Qt.StrongFocus
-    padding: 12
-    leftPadding: 16
-    rightPadding: 12
+    padding: 8
+    leftPadding: 14
+    rightPadding: 10
     Accessible.role: Accessible.Button
     Accessible.name: BlfRules.spokenName(ext, lampState, stateLine, peer)
     Accessible.description: canCall ? "Toque para ligar" : "Sem registro: não é possível ligar"
@@ -58,9 +58,9 @@ AbstractButton {
         Rectangle {
             id: glow
             objectName: "lamp"
-            width: 26
-            height: 26
-            radius: 13
+            width: 24
+            height: 24
+            radius: 12
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             color: Qt.alpha(tile.lampColour, 0.18)
@@ -84,7 +84,7 @@ AbstractButton {
             anchors.left: glow.right
             anchors.leftMargin: 10
             anchors.right: phone.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
@@ -103,8 +103,11 @@ AbstractButton {
                 objectName: "stateText"
                 width: parent.width
                 text: tile.stateLine
+                // A narrow tile puts the running time of a call on a second line rather than
+                // cutting it off.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
-                maximumLineCount: 1
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.colors.onSurfaceVariant

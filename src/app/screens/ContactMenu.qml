@@ -16,6 +16,15 @@ Menu {
     }
 
     objectName: "contactMenu"
+    // Drawn in the theme (the style's shadow is not drawn by the software renderer, and the
+    // surface alone would not stand out from the list).
+    background: Rectangle {
+        implicitWidth: 200
+        radius: 4
+        color: Theme.colors.surfaceContainer
+        border.width: 1
+        border.color: Theme.colors.outlineVariant
+    }
     Repeater {
         model: [
             { value: "call", text: "Ligar" },

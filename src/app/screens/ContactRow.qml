@@ -53,13 +53,13 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            RowLayout {
+            Item {
                 Layout.fillWidth: true
-                spacing: 4
+                implicitHeight: title.implicitHeight
                 Text {
+                    id: title
                     objectName: "title"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    width: Math.min(implicitWidth, parent.width - (star.visible ? star.width + 4 : 0))
                     text: ContactsRules.oneLine(row.contact.name)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -70,13 +70,15 @@ ItemDelegate {
                     Accessible.ignored: true
                 }
                 Icon {
+                    id: star
                     objectName: "favoriteStar"
+                    x: title.width + 4
+                    anchors.verticalCenter: title.verticalCenter
                     visible: row.contact.favorite === true
                     glyph: Icons.star
                     size: 16
                     color: Tones.amber
                 }
-                Item { Layout.fillWidth: true }
             }
             Text {
                 objectName: "subtitle"
