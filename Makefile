@@ -59,7 +59,8 @@ package: deps-package build
 # A Release build of the program and the benchmarks, then every whole-program benchmark (root).
 bench: deps-bench
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench zadi-floor-window
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench \
+		panel_bench zadi-floor-window
 	@bash bench/app/run.sh $(BENCH_BUILD)
 
 screenshots: build-test

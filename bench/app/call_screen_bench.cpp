@@ -3,23 +3,19 @@
 // how long the frames take while the screen refreshes its duration and quality every second.
 // Each figure is the time to the window's next frame; the "max_ms" counter is the slowest one.
 
+#include "screen_window.h"
 #include "tests/support/app/screen_stage.h"
 
-#include <QCoroQml>
-#include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
@@ -35,19 +31,8 @@ struct Window {
 };
 Window g;
 
-// Runs `change` and waits for the frame that shows it; the milliseconds in between.
-template <typename Change> double toNextFrame(Change change) {
-    QEventLoop frame;
-    const auto connection =
-        QObject::connect(g.window, &QQuickWindow::frameSwapped, &frame, &QEventLoop::quit);
-    QTimer::singleShot(5000, &frame, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    change();
-    g.window->update();
-    frame.exec();
-    QObject::disconnect(connection);
-    return double(timer.nsecsElapsed()) / 1e6;
+double toNextFrame(const std::function<void()>& change) {
+    return zadi::bench::toNextFrame(g.window, change);
 }
 
 void startCall() {
@@ -90,17 +75,10 @@ BENCHMARK(BM_CallScreenSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    zadi::bench::useSoftwareWindow();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    for (const char* face :
-         {"MaterialIcons-Regular", "Roboto-Regular", "Roboto-Medium", "Roboto-Bold"})
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/fonts/%1.ttf").arg(QLatin1String(face)));
+    zadi::bench::loadLook();
     ScreenStage stage;
-    QCoro::Qml::registerTypes();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"));

@@ -19,8 +19,10 @@ for part in "${parts[@]}"; do
       QT_QPA_PLATFORM=offscreen "$BUILD/bench/app/lamp_storm_bench" --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true 2>&1 | grep -v '^\*\*\*WARNING' || rc=1 ;;
     screens)
-      "$BUILD/bench/app/call_screen_bench" --benchmark_repetitions=3 2>&1 |
-        grep -v '^\*\*\*WARNING' || rc=1 ;;
+      for bench in call_screen_bench panel_bench; do
+        "$BUILD/bench/app/$bench" --benchmark_repetitions=3 2>&1 |
+          grep -v '^\*\*\*WARNING' || rc=1
+      done ;;
     idle) bash "$HERE/idle_phone.sh" "$BUILD" "${ZADI_BENCH_RUNS:-5}" 60 || rc=1 ;;
     floor) ZADI_BENCH_FLOOR=1 bash "$HERE/idle_phone.sh" "$BUILD" 3 10 || rc=1 ;;
     calls) bash "$HERE/call_phone.sh" "$BUILD" "${ZADI_BENCH_CALLS:-5}" 30 || rc=1 ;;
