@@ -4,6 +4,7 @@
 #include "app/deferred_start.h"
 #include "app/launch.h"
 #include "app/services/app_boot.h"
+#include "app/services/app_links.h"
 #include "app/services/audio_devices.h"
 #include "app/services/contacts_service.h"
 #include "app/services/default_output_player.h"
@@ -203,6 +204,7 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
                          }
                      });
 
+    AppLinks::setDefaultAppsOpener(DesktopShell::openDefaultAppsSettings);
     ContactsService::setInstance(&p.contacts);
     p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty(),
                                        std::move(provisioned));

@@ -15,12 +15,6 @@ namespace {
 const QString kInvalidConfig = QStringLiteral("Configuração inválida");
 const QString kInvalidCentralConfig = QStringLiteral("Configuração inválida da central.");
 
-QString messageOf(const std::exception& error) {
-    if (const auto* gateway = dynamic_cast<const GatewayError*>(&error))
-        return gateway->message();
-    return QString::fromUtf8(error.what());
-}
-
 QCoro::Task<void> resolve(QPointer<AccountSetup> self, QList<SipAccount>* pending, QString text) {
     const ProvisioningResult result = co_await OnboardingService::resolveConfig(text);
     if (!self)
@@ -41,7 +35,7 @@ QCoro::Task<void> addAll(QPointer<AccountSetup> self, QList<SipAccount> accounts
             co_await sip->addAccount(account);
     } catch (const std::exception& error) {
         if (self)
-            emit self->addFailed(messageOf(error));
+            emit self->addFailed(failureText(error));
         co_return;
     }
     if (!self)
@@ -67,7 +61,7 @@ QCoro::Task<void> provision(QPointer<AccountSetup> self, QVariantMap form) {
             co_return;
         co_await SipService::instance()->addAccount(result.accounts.first());
     } catch (const std::exception& error) {
-        failure = messageOf(error);
+        failure = failureText(error);
     }
     if (self)
         emit self->provisioned(failure);

@@ -199,6 +199,8 @@ JsonReply GatewayService::decodeJson(const QByteArray& body) {
 }
 
 QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
+    if (settings().exchange)
+        co_return co_await settings().exchange(std::move(request));
     QNetworkAccessManager client;
     client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
@@ -402,6 +404,12 @@ QCoro::Task<void> GatewayService::selfDelete(QString host, QString accountPasswo
     const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status != 401 && reply.status >= 400)
         throw GatewayError(statusMessage("Falha ao excluir (", reply.status));
+}
+
+QString failureText(const std::exception& error) {
+    if (const auto* gateway = dynamic_cast<const GatewayError*>(&error))
+        return gateway->message();
+    return QString::fromUtf8(error.what());
 }
 
 QCoro::Task<JsonReply> GatewayService::myConfig(QString accountUser, QString accountPassword,

@@ -89,6 +89,8 @@ public:
         QList<QSslCertificate> extraCaCertificates;
         QString fallbackBaseUrl;                          // empty: the build's
         const platform::DeviceInfo* deviceInfo = nullptr; // null: the running system
+        // Answers every exchange in place of the network (the screens' stage); empty: network.
+        std::function<QCoro::Task<HttpReply>(HttpRequest)> exchange;
     };
     static void configure(Settings settings);
     static const Settings& settings();
@@ -127,6 +129,10 @@ public:
     // The registration object of a device for push messaging.
     static QByteArray deviceRegistration(const QString& extension, const QString& pushToken);
 };
+
+// The message a failed operation shows: the Portuguese text of a GatewayError, else what the
+// exception says.
+QString failureText(const std::exception& error);
 
 // The text form of a JSON value: a string as it stands, anything else as its JSON text
 // (the number 201 gives "201", true gives "true").

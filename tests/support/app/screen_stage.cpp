@@ -1,11 +1,14 @@
 #include "screen_stage.h"
 
 #include "app/models/sip_account.h"
+#include "app/services/app_links.h"
+#include "app/services/gateway_service.h"
 #include "app/services/presence_service.h"
 #include "app/services/sip_service/sip_service.h"
 #include "platform/app_clock.h"
 
 #include <QCoroTask>
+#include <QDesktopServices>
 #include <QVariantMap>
 
 #include <chrono>
@@ -42,6 +45,12 @@ CallState stateNamed(const QString& name) {
 
 ScreenStage::ScreenStage() {
     platform::setAppClock(&clock);
+    scriptAudio();
+    scriptGateway();
+    build();
+}
+
+void ScreenStage::scriptAudio() {
     audioHost.reply(
         QStringLiteral("devices"),
         QVariantMap{
@@ -58,10 +67,18 @@ ScreenStage::ScreenStage() {
                                 {QStringLiteral("ringer"), QStringLiteral("speakers")}});
     audioHost.reply(QStringLiteral("micInfo"),
                     QVariantMap{{QStringLiteral("muted"), false}, {QStringLiteral("volume"), 0.8}});
-    build();
+    audioHost.reply(QStringLiteral("ringStart"), true);
+    audioHost.reply(QStringLiteral("ringStop"), QVariant());
+    audioHost.reply(QStringLiteral("micTestStart"), true);
+    audioHost.reply(QStringLiteral("micTestStop"), QVariant());
+    audioHost.reply(QStringLiteral("micLevel"), 0.0);
+    audioHost.reply(QStringLiteral("micSetMute"), true);
 }
 
 ScreenStage::~ScreenStage() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    app::AppLinks::setDefaultAppsOpener({});
+    app::GatewayService::configure({});
     teardown();
     platform::setAppClock(nullptr);
 }
@@ -82,6 +99,7 @@ void ScreenStage::build() {
     deps.credentials = &credentials;
     deps.lines = lines.factory();
     deps.remoteConfig = remoteConfig_.get();
+    deps.centralHost = centralHost();
     sip_ = std::make_unique<app::SipService>(std::move(deps));
     boot_ = std::make_unique<app::AppBoot>(*sip_, *contacts_, false);
     app::SipService::setInstance(sip_.get());
@@ -117,6 +135,7 @@ void ScreenStage::reset() {
         QCoro::waitFor(contacts_->remove(contact.id));
     call_.reset();
     calls_.clear();
+    resetAccountsStage();
 }
 
 app::test::FakeLine* ScreenStage::activeLine() const {

@@ -15,9 +15,12 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace zadi::app {
 class SipService;
@@ -69,14 +72,48 @@ public:
     // Milliseconds since 1970 on the manual clock.
     Q_INVOKABLE double now() const;
 
+    // Accounts and the central server (screen_stage_accounts.cpp). The central server's host is
+    // `centralHost`; an account signed in there can be deleted on it.
+    Q_INVOKABLE QString centralHost() const;
+    // Adds the account of extension `ext` on `host` (its wss:// server), registered; `remote` as
+    // if the central server had delivered it.
+    Q_INVOKABLE void signInOn(const QString& ext, const QString& displayName, const QString& host,
+                              bool remote = false);
+    // Whether the credential store holds a password for the account with this id.
+    Q_INVOKABLE bool hasPassword(const QString& accountId) const;
+    // The next requests to `path` (for example "/self-delete") on any gateway answer `status`
+    // with `body`; a path with no reply cannot be reached.
+    Q_INVOKABLE void gatewayReply(const QString& path, int status, const QString& body);
+    // The gateway requests so far, oldest first: {"path", "body"} with the body as an object.
+    Q_INVOKABLE QVariantList gatewayRequests() const;
+    // Pages opened in the browser, oldest first; how often the default-apps settings opened.
+    Q_INVOKABLE QStringList openedUrls() const { return openedUrls_; }
+    Q_INVOKABLE int defaultAppsOpened() const { return defaultAppsOpened_; }
+
+    // The audio host (screen_stage_accounts.cpp): `method` answers `value` from now on, or
+    // fails; the arguments of its calls since the last reset.
+    Q_INVOKABLE void audioReply(const QString& method, const QVariant& value);
+    Q_INVOKABLE void audioFail(const QString& method);
+    Q_INVOKABLE QVariantList audioCalls(const QString& method) const;
+    // The host now lists these devices ({"id", "label"} maps) and reports the change, as when a
+    // device is plugged in or out.
+    Q_INVOKABLE void plugDevices(const QVariantList& inputs, const QVariantList& outputs);
+
     platform::ManualClock clock;
     platform::MemoryPreferences preferences;
     platform::MemoryCredentialStore credentials;
     app::test::FakeLines lines;
     host::FakeMethodChannel audioHost;
 
+public slots:
+    // The browser, for the stage: records what it was asked to open.
+    void openUrl(const QUrl& url) { openedUrls_ << url.toString(); }
+
 private:
     void build();
+    void scriptAudio();
+    void scriptGateway();
+    void resetAccountsStage();
     void teardown();
     app::test::FakeLine* activeLine() const;
     std::shared_ptr<app::test::FakeCall> newCall(sip::CallDirection direction, const QString& name,
@@ -91,6 +128,12 @@ private:
     std::vector<std::shared_ptr<app::test::FakeCall>> calls_;
     std::vector<std::unique_ptr<app::test::FakeMedia>> media_;
     int nextCall_ = 0;
+    std::map<QString, std::pair<int, QString>> gatewayReplies_;
+    QVariantList gatewayRequests_;
+    QStringList openedUrls_;
+    int defaultAppsOpened_ = 0;
+    // audioCalls() reports the audio host's calls from this one on (those since the last reset).
+    std::size_t audioCallsSeen_ = 0;
 };
 
 } // namespace zadi::test

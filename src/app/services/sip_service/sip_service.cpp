@@ -15,19 +15,11 @@ SipService*& theInstance() {
     return service;
 }
 
-// The message a failed operation shows: the Portuguese text of our own errors, else what the
-// exception says.
-QString messageOf(const std::exception& error) {
-    if (const auto* gateway = dynamic_cast<const GatewayError*>(&error))
-        return gateway->message();
-    return QString::fromUtf8(error.what());
-}
-
 QCoro::Task<QString> outcomeOf(QCoro::Task<void> operation) {
     try {
         co_await std::move(operation);
     } catch (const std::exception& error) {
-        co_return messageOf(error);
+        co_return failureText(error);
     }
     co_return QString();
 }

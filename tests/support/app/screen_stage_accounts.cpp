@@ -1,0 +1,110 @@
+// The stage's accounts, central server, browser and audio host.
+
+#include "screen_stage.h"
+
+#include "app/models/sip_account.h"
+#include "app/services/app_links.h"
+#include "app/services/gateway_service.h"
+#include "app/services/sip_service/sip_service.h"
+
+#include <QCoroTask>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QVariantMap>
+
+namespace zadi::test {
+
+void ScreenStage::scriptGateway() {
+    app::GatewayService::Settings settings;
+    settings.clock = &clock;
+    settings.exchange = [this](app::HttpRequest request) -> QCoro::Task<app::HttpReply> {
+        const QString path = request.url.path();
+        gatewayRequests_.push_back(QVariantMap{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("body"),
+             QJsonDocument::fromJson(request.jsonBody.value_or(QByteArray())).toVariant()}});
+        const auto reply = gatewayReplies_.find(path);
+        if (reply == gatewayReplies_.end())
+            throw app::GatewayError(app::gateway_text::noConnection);
+        co_return app::HttpReply{reply->second.first, reply->second.second.toUtf8()};
+    };
+    app::GatewayService::configure(std::move(settings));
+    app::AppLinks::setDefaultAppsOpener([this]() -> QCoro::Task<bool> {
+        ++defaultAppsOpened_;
+        co_return true;
+    });
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+}
+
+void ScreenStage::resetAccountsStage() {
+    gatewayReplies_.clear();
+    gatewayRequests_.clear();
+    openedUrls_.clear();
+    defaultAppsOpened_ = 0;
+    QCoro::waitFor(sip_->setDnd(false));
+    QCoro::waitFor(sip_->setAutoAnswer(false));
+    scriptAudio();
+    for (const char* role : {"input", "output", "ringer"})
+        QCoro::waitFor(audio_->select(QString::fromLatin1(role), QString()));
+    QCoro::waitFor(audio_->refresh());
+    audioCallsSeen_ = audioHost.calls().size();
+}
+
+QString ScreenStage::centralHost() const {
+    return QStringLiteral("central.example.com.br");
+}
+
+void ScreenStage::signInOn(const QString& ext, const QString& displayName, const QString& host,
+                           bool remote) {
+    app::SipAccount account;
+    account.id = QStringLiteral("acc-") + ext + QLatin1Char('@') + host;
+    account.wsUrl = QStringLiteral("wss://") + host + QStringLiteral(":8443");
+    account.domain = host;
+    account.authUser = ext;
+    account.password = QStringLiteral("secret") + ext;
+    account.displayName = displayName;
+    account.extension = ext;
+    account.remote = remote;
+    QCoro::waitFor(sip_->addAccount(account));
+    registration(QStringLiteral("registered"));
+}
+
+bool ScreenStage::hasPassword(const QString& accountId) const {
+    for (const auto& [key, secret] : credentials.secrets)
+        if (key.contains(accountId))
+            return true;
+    return false;
+}
+
+void ScreenStage::gatewayReply(const QString& path, int status, const QString& body) {
+    gatewayReplies_[path] = {status, body};
+}
+
+QVariantList ScreenStage::gatewayRequests() const {
+    return gatewayRequests_;
+}
+
+void ScreenStage::audioReply(const QString& method, const QVariant& value) {
+    audioHost.reply(method, value);
+}
+
+void ScreenStage::audioFail(const QString& method) {
+    audioHost.fail(method, QStringLiteral("failed"), QStringLiteral("scripted failure"));
+}
+
+QVariantList ScreenStage::audioCalls(const QString& method) const {
+    QVariantList arguments;
+    const auto& calls = audioHost.calls();
+    for (std::size_t i = audioCallsSeen_; i < calls.size(); ++i)
+        if (calls[i].method == method)
+            arguments.push_back(calls[i].arguments);
+    return arguments;
+}
+
+void ScreenStage::plugDevices(const QVariantList& inputs, const QVariantList& outputs) {
+    audioHost.reply(QStringLiteral("devices"), QVariantMap{{QStringLiteral("inputs"), inputs},
+                                                           {QStringLiteral("outputs"), outputs}});
+    audio_->onHostDevicesChanged();
+}
+
+} // namespace zadi::test
