@@ -293,7 +293,7 @@ TestCase {
         mouseClick(findChild(screen, "deleteAccountButton"));
         answer(screen, "deleteDialog", true);
         tryVerify(() => frame.moves.length + frame.messages.length > 0);
-        verify(!findChild(screen, "busyLayer").visible);
+        tryVerify(() => !findChild(screen, "busyLayer").visible);
         compare(frame.moves, data.moves);
         compare(frame.messages, data.messages);
         compare(SipService.accounts.length, data.left);

@@ -266,8 +266,19 @@ ScreenPage {
         }
     }
 
-    BusyOverlay {
+    // Over the whole window, which cannot be touched nor the indicator dismissed while it deletes.
+    Popup {
         objectName: "busyLayer"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
         visible: screen.deleting
+        background: Item {}
+        contentItem: BusyIndicator {
+            running: screen.deleting
+            Accessible.name: "Aguarde"
+        }
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
     }
 }

@@ -15,12 +15,12 @@ AppDialog {
     property bool _yes: false
     signal answered(bool yes)
 
-    width: Math.min(400, (parent ? parent.width : 400) - 32)
+    width: Math.max(240, Math.min(400, (parent ? parent.width : 400) - 32))
     onAboutToShow: _yes = false
     onClosed: answered(_yes)
 
+    contentHeight: message.implicitHeight
     contentItem: FocusScope {
-        implicitHeight: message.implicitHeight
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.title
         Label {
