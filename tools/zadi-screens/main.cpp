@@ -175,6 +175,47 @@ void unusualContacts(ScreenStage& stage) {
             "A\u2028B");
 }
 
+// Three accounts: the active one registered, one remote and failing, one with a long name.
+void severalAccounts(ScreenStage& stage) {
+    stage.signInOn(QStringLiteral("305"), QStringLiteral("Filial Campinas"),
+                   QStringLiteral("pbx.filial.com.br"), true);
+    stage.registration(QStringLiteral("failed"));
+    stage.signInOn(QStringLiteral("4410"),
+                   QStringLiteral("Central de Atendimento ao Cliente da Distribuidora Paulista"),
+                   QStringLiteral("pbx.atendimento-distribuidora.com.br"));
+    stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"));
+}
+// An account whose PBX data the central server keeps.
+void centralAccount(ScreenStage& stage) {
+    stage.signInOn(QStringLiteral("201"), QStringLiteral("Ana Souza"), stage.centralHost());
+    stage.gatewayReply(QStringLiteral("/my-config"), 200,
+                       QStringLiteral(R"({"sip_host":"pbx.loja.com.br","sip_user":"4001",)"
+                                      R"("sip_port":5060,"display_name":"Loja Centro"})"));
+}
+// An account on the central server, which does not answer.
+void centralServerSilent(ScreenStage& stage) {
+    stage.signInOn(QStringLiteral("201"), QStringLiteral("Ana Souza"), stage.centralHost());
+    stage.gatewayReply(QStringLiteral("/my-config"), -1, QString());
+}
+void mutedMicrophone(ScreenStage& stage) {
+    stage.audioReply(QStringLiteral("micInfo"),
+                     QVariantMap{{QStringLiteral("muted"), true}, {QStringLiteral("volume"), 0.8}});
+}
+// The call speaker chosen is a device with a 500-character name.
+void longDeviceName(ScreenStage& stage) {
+    const auto device = [](const QString& id, const QString& label) {
+        return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("label"), label}};
+    };
+    const QString name =
+        QStringLiteral("Alto-falantes (Dispositivo de Áudio USB de Alta Definição) ")
+            .repeated(9)
+            .left(500);
+    stage.plugDevices({device(QStringLiteral("mic"), name)},
+                      {device(QStringLiteral("speakers"), QStringLiteral("Alto-falantes")),
+                       device(QStringLiteral("long"), name)});
+    stage.advance(1000);
+}
+
 // The shell on its dialer, holding a typed number.
 QByteArray typed(const char* number) {
     return QByteArray("MainShell { id: s; Component.onCompleted: window.after(() => "
@@ -280,6 +321,73 @@ const std::vector<Scene> kScenes = {
     {"call-consult-answered", consultAnswered, "CallScreen {}"},
     {"call-small-window", activeCall, "CallScreen {}", {360, 600}},
     {"shell-in-call", activeCall, "MainShell { callActive: true; selectedIndex: 3 }"},
+    {"account-none", nothing, "AccountScreen {}", {420, 1100}},
+    {"account-one", registered, "AccountScreen {}", {420, 1100}},
+    {"account-one-top", registered, "AccountScreen {}"},
+    {"account-several", severalAccounts, "AccountScreen {}", {420, 1200}},
+    {"account-registering", registering, "AccountScreen {}"},
+    {"account-failed", registrationFailed, "AccountScreen {}"},
+    {"account-no-documents",
+     registered,
+     "AccountScreen { termsUrl: \"\"; privacyUrl: \"\" }",
+     {420, 1100}},
+    {"account-switches-on",
+     registered,
+     "AccountScreen { Component.onCompleted: { SipService.changeDnd(true); "
+     "SipService.changeAutoAnswer(true) } }",
+     {420, 1100}},
+    {"account-logout-dialog", registered,
+     "AccountScreen { id: s; Component.onCompleted: window.after(() => s._logout()) }"},
+    {"account-delete-dialog", registered,
+     "AccountScreen { id: s; Component.onCompleted: window.after(() => "
+     "s._excluir(s.account.id)) }"},
+    {"account-deleting", registered, "AccountScreen { deleting: true }"},
+    {"account-deleted-message", severalAccounts,
+     "AccountScreen { Component.onCompleted: window.after(() => "
+     "window.showMessage(\"Conta excluída.\")) }"},
+    {"account-small-window", severalAccounts, "AccountScreen {}", {360, 600}},
+    {"edit-account-loading", centralServerSilent,
+     "EditAccountScreen { stacked: true; accountId: SipService.activeAccount.id }"},
+    {"edit-account-name-only", registered,
+     "EditAccountScreen { stacked: true; accountId: SipService.activeAccount.id; initialName: "
+     "\"Ana Souza\" }"},
+    {"edit-account-full", centralAccount,
+     "EditAccountScreen { stacked: true; accountId: SipService.activeAccount.id; initialName: "
+     "\"Ana Souza\" }"},
+    {"edit-account-required", centralAccount,
+     "EditAccountScreen { id: s; stacked: true; accountId: SipService.activeAccount.id; "
+     "onLoadingChanged: if (!loading) window.after(() => { window.find(s, \"pbxField\").text "
+     "= \"\"; window.find(s, \"userField\").text = \" \"; s._save() }) }"},
+    {"edit-account-saving", centralAccount,
+     "EditAccountScreen { id: s; stacked: true; obscure: false; accountId: "
+     "SipService.activeAccount.id; initialName: \"Ana Souza\"; onLoadingChanged: if (!loading) "
+     "window.after(() => { window.find(s, \"passwordField\").text = \"n0va senha\"; "
+     "s.saving = true }) }"},
+    {"edit-account-small-window",
+     centralAccount,
+     "EditAccountScreen { stacked: true; accountId: SipService.activeAccount.id }",
+     {360, 600}},
+    {"audio", nothing, "AudioSettingsScreen { stacked: true }"},
+    {"audio-mic-test", nothing,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => { "
+     "s.micTesting = true; s.level = 0.62 }) }"},
+    {"audio-playing", nothing,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => "
+     "s.playingRole = \"ringer\") }"},
+    {"audio-muted", mutedMicrophone, "AudioSettingsScreen { stacked: true }"},
+    {"audio-muted-testing", mutedMicrophone,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => { "
+     "s.micTesting = true; s.level = 0.3 }) }"},
+    {"audio-picker-open", nothing,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => "
+     "window.find(window.find(s, \"outputSection\"), \"picker\").popup.open()) }"},
+    {"audio-long-device-name", longDeviceName,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => "
+     "AudioDevices.selectDevice(\"output\", \"long\")) }"},
+    {"audio-long-device-name-open", longDeviceName,
+     "AudioSettingsScreen { id: s; stacked: true; Component.onCompleted: window.after(() => "
+     "window.find(window.find(s, \"outputSection\"), \"picker\").popup.open()) }"},
+    {"audio-small-window", mutedMicrophone, "AudioSettingsScreen { stacked: true }", {360, 600}},
     {"theme-controls", nothing, "ThemeGallery {}"},
     {"brand-logo-drawn", nothing,
      "Item { BrandLogo { anchors.centerIn: parent; source: \"qrc:/missing.png\" } }"},
@@ -292,6 +400,7 @@ QByteArray sceneSource(const Scene& scene) {
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Zadi.Ui
+import Zadi.Services
 ApplicationWindow {
   id: window
   width: %1; height: %2; visible: true

@@ -82,7 +82,8 @@ public:
     // Whether the credential store holds a password for the account with this id.
     Q_INVOKABLE bool hasPassword(const QString& accountId) const;
     // The next requests to `path` (for example "/self-delete") on any gateway answer `status`
-    // with `body`; a path with no reply cannot be reached.
+    // with `body` (a negative status: they never answer); a path with no reply cannot be
+    // reached.
     Q_INVOKABLE void gatewayReply(const QString& path, int status, const QString& body);
     // The gateway requests so far, oldest first: {"path", "body"} with the body as an object.
     Q_INVOKABLE QVariantList gatewayRequests() const;

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QVariantMap>
 
+#include <chrono>
+
 namespace zadi::test {
 
 void ScreenStage::scriptGateway() {
@@ -26,6 +28,11 @@ void ScreenStage::scriptGateway() {
         const auto reply = gatewayReplies_.find(path);
         if (reply == gatewayReplies_.end())
             throw app::GatewayError(app::gateway_text::noConnection);
+        if (reply->second.first < 0) {
+            // A server that never answers: the manual clock is not moved this far.
+            co_await clock.sleep(std::chrono::hours(24 * 365));
+            throw app::GatewayError(app::gateway_text::noConnection);
+        }
         co_return app::HttpReply{reply->second.first, reply->second.second.toUtf8()};
     };
     app::GatewayService::configure(std::move(settings));
