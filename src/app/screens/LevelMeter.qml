@@ -20,6 +20,7 @@ ColumnLayout {
         color: Theme.colors.surfaceContainerHighest
         Accessible.role: Accessible.ProgressBar
         Accessible.name: "Nível do microfone"
+        Accessible.description: Math.round(meter.fill * 100) + "%"
         Rectangle {
             objectName: "levelFill"
             width: parent.width * meter.fill
