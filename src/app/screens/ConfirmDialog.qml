@@ -19,19 +19,28 @@ AppDialog {
     onAboutToShow: _yes = false
     onClosed: answered(_yes)
 
-    contentHeight: message.implicitHeight
+    // Taken from the message once it has been laid out, not bound to it: the message's height
+    // follows the dialog's width, and a binding would loop through the dialog's own size.
+    property real _messageHeight: 0
+    contentHeight: _messageHeight
+    function _takeMessageHeight() {
+        _messageHeight = message.implicitHeight;
+    }
     contentItem: FocusScope {
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.title
         Label {
             id: message
-            width: dialog.width - dialog.leftPadding - dialog.rightPadding
+            anchors.left: parent.left
+            anchors.right: parent.right
             text: dialog.text
             wrapMode: Text.WordWrap
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: 14
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            onImplicitHeightChanged: Qt.callLater(dialog._takeMessageHeight)
+            Component.onCompleted: dialog._takeMessageHeight()
         }
     }
     buttons: [
