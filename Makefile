@@ -60,7 +60,7 @@ package: deps-package build
 bench: deps-bench
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench \
-		panel_bench zadi-floor-window
+		panel_bench zadi-floor-window zadi-cli
 	@bash bench/app/run.sh $(BENCH_BUILD)
 
 screenshots: build-test

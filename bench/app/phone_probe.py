@@ -126,7 +126,7 @@ CATEGORIES = [
     ("tls-crypto", r"libssl|libcrypto|libgnutls|libnettle|libhogweed|libgcrypt|libsrtp|libnice"),
     ("fonts", r"\.(ttf|otf|pfb|cache-\d+)$|fontconfig"),
     ("icu", r"libicu"),
-    ("program", r"quorvix-zadi"),
+    ("program", r"quorvix-zadi|zadi-cli"),
     ("other-libs", r"\.so"),
     ("heap", r"^\[heap\]$"),
     ("stack", r"^\[stack"),

@@ -75,6 +75,57 @@ PA
   exit 1
 }
 
+# tone_file HZ: a 10-minute tone at -12 dBFS, 16 kHz mono
+tone_file() {
+  /usr/bin/python3 - "$DIR/tone$1.wav" "$1" <<'PY'
+import math, struct, sys, wave
+path, hz = sys.argv[1], float(sys.argv[2])
+rate = 16000
+period = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) for i in range(rate)]
+with wave.open(path, "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+    second = struct.pack(f"<{rate}h", *period)
+    w.writeframes(second * 600)
+PY
+  echo "$DIR/tone$1.wav"
+}
+
+# start_baresip: baresip (Debian package) as 206 over UDP with plain RTP, on the sound server
+# started last, behind that server's WebRTC echo canceller (module-echo-cancel, the arguments a
+# zadi call uses), answering every call; its control socket on 127.0.0.1:4444. Sets PEER_PID.
+start_baresip() {
+  pactl load-module module-echo-cancel aec_method=webrtc use_master_format=1 source_master=mic \
+    sink_master=speaker source_name=ec_source sink_name=ec_sink \
+    aec_args='"noise_suppression=1 analog_gain_control=0 digital_gain_control=1"' >/dev/null ||
+    { echo "baresip's echo canceller did not load" >&2; exit 1; }
+  mkdir -p "$DIR/baresip"
+  cat > "$DIR/baresip/config" <<CONF
+poll_method epoll
+sip_listen 127.0.0.1:5080
+net_interface 127.0.0.1
+audio_player pulse,ec_sink
+audio_source pulse,ec_source
+audio_alert pulse,ec_sink
+module_path /usr/lib/baresip/modules
+module g711.so
+module opus.so
+module pulse.so
+module_app account.so
+module_app menu.so
+module_app ctrl_tcp.so
+ctrl_tcp_listen 127.0.0.1:4444
+CONF
+  printf '<sip:206@pbx.test>;auth_pass=secret206;outbound="sip:127.0.0.1:5060";answermode=auto;regint=600\n' \
+    > "$DIR/baresip/accounts"
+  printf '' > "$DIR/baresip/contacts"
+  baresip -f "$DIR/baresip" > "$DIR/baresip.log" 2>&1 < /dev/null &
+  started $!
+  PEER_PID=$!
+  for _ in $(seq 1 100); do grep -q 'FIX: REGISTER 206 ' "$DIR/kamailio.log" && break; sleep 0.1; done
+  grep -q 'FIX: REGISTER 206 ' "$DIR/kamailio.log" ||
+    { cat "$DIR/baresip.log" >&2; echo "baresip did not register" >&2; exit 1; }
+}
+
 # start_display: Xvfb and openbox; a throw-away home and runtime folder
 start_display() {
   export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run-user"

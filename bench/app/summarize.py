@@ -12,7 +12,17 @@ FIGURES = ["first_frame_ms", "first_register_ms", "registered_ms", "all_register
            "call_to_invite_ms", "call_to_answer_ms",
            "call_to_audio_ms",
            "phone_cpu_percent", "phone_sound_cpu_percent", "peer_cpu_percent",
-           "peer_sound_cpu_percent", "phone_rss_in_call_mb"]
+           "peer_sound_cpu_percent", "phone_rss_in_call_mb",
+           "idle_phone_rss_mb", "idle_peer_rss_mb", "idle_phone_threads", "idle_peer_threads",
+           "idle_phone_cpu_percent", "idle_peer_cpu_percent",
+           "phone_rss_mb", "peer_rss_mb", "phone_threads", "peer_threads"]
+
+# figure of the program / the same figure of the far end, in the same run
+RATIOS = [("phone+sound / peer+sound", ("phone_cpu_percent", "phone_sound_cpu_percent"),
+           ("peer_cpu_percent", "peer_sound_cpu_percent")),
+          ("phone / peer, process alone", ("phone_cpu_percent",), ("peer_cpu_percent",)),
+          ("idle memory phone / peer", ("idle_phone_rss_mb",), ("idle_peer_rss_mb",)),
+          ("call memory phone / peer", ("phone_rss_mb",), ("peer_rss_mb",))]
 
 
 def main(path):
@@ -26,17 +36,22 @@ def main(path):
         if values:
             print(f"  {name:24s} median {statistics.median(values):9.2f}   "
                   f"min {min(values):9.2f}   max {max(values):9.2f}")
-    pairs = [(r["phone_cpu_percent"] + r["phone_sound_cpu_percent"],
-              r["peer_cpu_percent"] + r["peer_sound_cpu_percent"]) for r in runs
-             if r.get("phone_cpu_percent") is not None and r.get("peer_cpu_percent")]
-    if pairs:
-        ratios = [a / b for a, b in pairs if b > 0]
-        print(f"  phone+sound / peer+sound  median {statistics.median(ratios):9.2f}   "
-              f"min {min(ratios):9.2f}   max {max(ratios):9.2f}")
+    loads = [float(r["load"]) for r in runs if "load" in r]
+    if loads:
+        print(f"  load average (1 min)     median {statistics.median(loads):9.2f}   "
+              f"min {min(loads):9.2f}   max {max(loads):9.2f}")
+    for label, top, bottom in RATIOS:
+        ratios = [sum(r[k] for k in top) / sum(r[k] for k in bottom) for r in runs
+                  if all(r.get(k) is not None for k in top + bottom) and sum(r[k] for k in bottom) > 0]
+        if ratios:
+            print(f"  {label:27s} median {statistics.median(ratios):9.2f}   "
+                  f"min {min(ratios):9.2f}   max {max(ratios):9.2f}")
     last = runs[-1]
-    if "memory_by_mapping" in last:
-        print("  memory of the last run by mapping (MB):      rss     pss    anon")
-        for name, m in last["memory_by_mapping"].items():
+    for key in ("idle_memory_by_mapping", "memory_by_mapping"):
+        if key not in last:
+            continue
+        print(f"  {key} of the last run (MB):{'':10s}rss     pss    anon")
+        for name, m in last[key].items():
             print(f"    {name:38s} {m['rss_kb'] / 1024:7.1f} {m['pss_kb'] / 1024:7.1f} "
                   f"{m['anon_kb'] / 1024:7.1f}")
     for key in ("threads", "idle_cpu_by_thread_ms", "phone_cpu_percent_by_thread"):

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Measures running phones from /proc over a window: CPU of each process named (% of a core),
+resident memory and threads of the phones, and the memory of the first phone split by mapping.
+Prints one JSON object whose keys start with PREFIX.
+
+  cli_call_probe.py --prefix PREFIX --measure SECONDS --phones NAME... -- NAME=PID...
+
+Every NAME=PID is measured for CPU; the NAMEs given with --phones also for resident memory
+(smaps_rollup) and threads.
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+from phone_probe import TICKS, cpu_ticks, memory
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--prefix", default="")
+    ap.add_argument("--measure", type=float, default=30.0)
+    ap.add_argument("--phones", nargs="+", required=True)
+    ap.add_argument("pids", nargs="+")
+    args = ap.parse_args()
+    pids = {name: int(pid) for name, pid in (p.split("=", 1) for p in args.pids if p != "--")}
+    before = {k: cpu_ticks(p) for k, p in pids.items()}
+    t0 = time.monotonic()
+    time.sleep(args.measure)
+    after = {k: cpu_ticks(p) for k, p in pids.items()}
+    seconds = time.monotonic() - t0
+    out = {}
+    for name, pid in pids.items():
+        out[f"{args.prefix}{name}_cpu_percent"] = round(100.0 * (after[name] - before[name]) / TICKS / seconds, 2)
+    for name in args.phones:
+        rollup, split = memory(pids[name])
+        out[f"{args.prefix}{name}_rss_mb"] = round(rollup.get("Rss", 0) / 1024, 1)
+        out[f"{args.prefix}{name}_threads"] = len(os.listdir(f"/proc/{pids[name]}/task"))
+        if name == args.phones[0]:
+            out[f"{args.prefix}memory_by_mapping"] = split
+    print(json.dumps(out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
