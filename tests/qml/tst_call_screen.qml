@@ -255,4 +255,25 @@ TestCase {
         Stage.advance(10000);
         tryCompare(findChild(screen, "quality"), "spoken", "Qualidade da chamada: ótima");
     }
+
+    // A call without the sound server's echo canceller says so under the quality; one with it
+    // says nothing.
+    function test_echoNotice_data() {
+        return [
+            { tag: "sound server", canceller: "sound-server", notice: "" },
+            { tag: "turned off", canceller: "off", notice: "" },
+            { tag: "engine", canceller: "engine", notice: "Cancelamento de eco reduzido" },
+            { tag: "none", canceller: "none", notice: "Sem cancelamento de eco" }
+        ];
+    }
+    function test_echoNotice(data) {
+        Stage.outgoing("", "202");
+        Stage.callStats(20, 2, 0, 500, data.canceller);
+        Stage.callEvent("confirmed");
+        const screen = make();
+        Stage.advance(1000);
+        const notice = findChild(screen, "echoNotice");
+        tryCompare(notice, "text", data.notice);
+        compare(notice.visible, data.notice.length > 0);
+    }
 }

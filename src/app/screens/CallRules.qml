@@ -33,6 +33,18 @@ QtObject {
         return { level: 1, word: "ruim", r: r };
     }
 
+    // A word on the echo canceller when the call runs without the sound server's: "" when it
+    // has it, when the user turned cancelling off, or before the first figures.
+    function echoNotice(figures) {
+        if (!figures || !figures.measured)
+            return "";
+        if (figures.echoCanceller === "engine")
+            return "Cancelamento de eco reduzido";
+        if (figures.echoCanceller === "none")
+            return "Sem cancelamento de eco";
+        return "";
+    }
+
     // The key of the DTMF pad that a typed character stands for; "" for none.
     function dtmfOf(text) {
         return /^[0-9*#]$/.test(text) ? text : "";

@@ -13,7 +13,8 @@ ScreenPage {
 
     readonly property string controls: CallRules.controlsFor(SipService.isIncoming, SipService.callState,
                                                              SipService.hasConsultCall, SipService.awaitingConsult)
-    property var quality: CallRules.quality(SipService.callFigures())
+    property var figures: SipService.callFigures()
+    readonly property var quality: CallRules.quality(figures)
 
     objectName: "CallScreen"
     title: "Chamada"
@@ -37,7 +38,7 @@ ScreenPage {
         interval: 1000
         repeat: true
         running: true
-        onTriggered: screen.quality = CallRules.quality(SipService.callFigures())
+        onTriggered: screen.figures = SipService.callFigures()
     }
 
     FocusScope {
@@ -99,6 +100,7 @@ ScreenPage {
                 Accessible.role: Accessible.StaticText
             }
             Row {
+                id: qualityRow
                 objectName: "qualityRow"
                 visible: SipService.isConnected && screen.controls !== "incoming"
                 Layout.topMargin: 10
@@ -116,6 +118,16 @@ ScreenPage {
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.ignored: true
                 }
+            }
+            Label {
+                objectName: "echoNotice"
+                visible: qualityRow.visible && text.length > 0
+                Layout.alignment: Qt.AlignHCenter
+                text: CallRules.echoNotice(screen.figures)
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 

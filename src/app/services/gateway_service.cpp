@@ -280,6 +280,8 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         body["applied_provision_version"] = beat.appliedProvisionVersion;
         body["perms_missing"] = ordered_json::array();
         body["audio"] = ordered_json::parse(beat.audioJson);
+        if (!beat.echoCanceller.isEmpty())
+            body["echo_canceller"] = utf8(beat.echoCanceller);
 
         HttpRequest request = jsonPost(_baseUrl(beat.host) + QStringLiteral("/presence"), body, 8s);
         if (!beat.deviceToken.isEmpty())

@@ -58,6 +58,7 @@ struct PresenceBeat {
     qint64 callRttMs = 0;
     qint64 jitterMs = 0;
     double lossPct = 0.0;
+    QString echoCanceller; // the call's echo canceller; sent only when known
     qint64 appliedSettingsVersion = -1;
     qint64 appliedProvisionVersion = -1;
     std::string audioJson = "{}"; // the audio report, a JSON object

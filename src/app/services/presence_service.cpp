@@ -120,6 +120,7 @@ QCoro::Task<void> PresenceService::_beat(QString extension, QString host) {
     beat.callRttMs = same ? s.call.rttMs : 0;
     beat.jitterMs = same ? s.call.jitterMs : 0;
     beat.lossPct = same ? s.call.lossPct : 0.0;
+    beat.echoCanceller = same ? s.call.echoCanceller : QString();
     if (config) {
         beat.deviceId = config->deviceId();
         beat.deviceToken = config->token();
@@ -202,6 +203,11 @@ CallStats PresenceService::readStats(const std::vector<StatsReport>& reports) {
                 stats.packetsLost = *lost;
             if (const auto received = value("packetsReceived"))
                 stats.packetsReceived = *received;
+        } else if (report.type == QLatin1String("media-source")) {
+            const QString canceller =
+                report.values.value(QStringLiteral("echoCanceller")).toString();
+            if (!canceller.isEmpty())
+                stats.echoCanceller = canceller;
         }
     }
     return stats;
@@ -222,6 +228,8 @@ QCoro::Task<void> PresenceService::sampleCall(StatsSource connection, QString ex
         const double total = stats.packetsLost + stats.packetsReceived;
         if (total > 0)
             call.lossPct = stats.packetsLost / total * 100.0;
+        if (!stats.echoCanceller.isEmpty())
+            call.echoCanceller = stats.echoCanceller;
     } catch (const std::exception& error) {
         platform::debugLog(QStringLiteral("getStats falhou: ") + QString::fromUtf8(error.what()));
     }

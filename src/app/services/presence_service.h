@@ -33,6 +33,7 @@ struct CallStats {
     std::optional<double> jitterSeconds;
     double packetsLost = 0;
     double packetsReceived = 0;
+    QString echoCanceller; // "sound-server", "engine", "none" or "off"; empty when not reported
 };
 
 // The call figures that heartbeats carry.
@@ -42,6 +43,7 @@ struct CallFigures {
     qint64 rttMs = 0;
     qint64 jitterMs = 0;
     double lossPct = 0.0;
+    QString echoCanceller;
     bool operator==(const CallFigures&) const = default;
 };
 

@@ -214,7 +214,8 @@ void ScreenStage::consult(const QString& user, bool answered) {
         line->reportCall(consultation, CallState::Confirmed);
 }
 
-void ScreenStage::callStats(double rttMs, double jitterMs, double lost, double received) {
+void ScreenStage::callStats(double rttMs, double jitterMs, double lost, double received,
+                            const QString& echoCanceller) {
     if (!call_)
         return;
     auto* media = static_cast<FakeMedia*>(call_->mediaSession);
@@ -224,6 +225,9 @@ void ScreenStage::callStats(double rttMs, double jitterMs, double lost, double r
          {{QStringLiteral("jitter"), jitterMs / 1000.0},
           {QStringLiteral("packetsLost"), lost},
           {QStringLiteral("packetsReceived"), received}}}};
+    if (!echoCanceller.isEmpty())
+        media->stats.push_back(
+            {QStringLiteral("media-source"), {{QStringLiteral("echoCanceller"), echoCanceller}}});
 }
 
 QStringList ScreenStage::callOps() const {

@@ -52,7 +52,8 @@ public:
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on.
-    Q_INVOKABLE void callStats(double rttMs, double jitterMs, double lost, double received);
+    Q_INVOKABLE void callStats(double rttMs, double jitterMs, double lost, double received,
+                               const QString& echoCanceller = QString());
     // What the current call was asked to do ("hold", "dtmf 5", "refer sip:...", ...); hang-ups
     // as "hangup", answers as "answer".
     Q_INVOKABLE QStringList callOps() const;

@@ -59,6 +59,7 @@ QVariantMap SipService::callFigures() const {
         {QStringLiteral("rttMs"), double(figures.rttMs)},
         {QStringLiteral("jitterMs"), double(figures.jitterMs)},
         {QStringLiteral("lossPct"), figures.lossPct},
+        {QStringLiteral("echoCanceller"), figures.echoCanceller},
     };
 }
 

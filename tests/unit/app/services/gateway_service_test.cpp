@@ -35,6 +35,7 @@ zadi::app::PresenceBeat fullBeat(const QString& host) {
     beat.callRttMs = 43;
     beat.jitterMs = 3;
     beat.lossPct = 0.5;
+    beat.echoCanceller = "engine";
     beat.appliedSettingsVersion = 2;
     beat.appliedProvisionVersion = -1;
     beat.audioJson = audioReport;
@@ -70,7 +71,7 @@ TEST_F(GatewayTest, PresenceSendsTheExactBodyAndTokenHeader) {
               R"("rtt_ms":12,"in_call":true,"call_rtt_ms":43,"jitter_ms":3,"loss_pct":0.5,)"
               R"("device_id":"0123456789abcdef0123456789abcdef","applied_settings_version":2,)"
               R"("applied_provision_version":-1,"perms_missing":[],"audio":)" +
-                  std::string(audioReport) + "}");
+                  std::string(audioReport) + R"(,"echo_canceller":"engine"})");
     EXPECT_EQ(CentralSim::header(requests[0], "Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(CentralSim::header(requests[0], "X-Device-Token"), "tok-1");
 }
@@ -81,12 +82,14 @@ TEST_F(GatewayTest, PresenceLeavesOutAnEmptyDeviceIdAndToken) {
     beat.deviceToken.clear();
     beat.inCall = false;
     beat.lossPct = 0.0;
+    beat.echoCanceller.clear();
     zadi::test::wait(GatewayService::sendPresence(beat));
 
     const auto requests = sim().requests("/presence");
     ASSERT_EQ(requests.size(), 1);
     const auto body = ordered_json::parse(requests[0]["body"].toString().toStdString());
     EXPECT_FALSE(body.contains("device_id"));
+    EXPECT_FALSE(body.contains("echo_canceller"));
     EXPECT_EQ(body["loss_pct"].dump(), "0.0");
     EXPECT_TRUE(CentralSim::header(requests[0], "X-Device-Token").isNull());
 }

@@ -27,7 +27,8 @@ PresenceService::StatsSource statsOf(Reports reports) {
 // The example call: a succeeded pair of 42.5 ms and an inbound stream with 5 of 1000 lost.
 const Reports exampleCall = {
     {"candidate-pair", {{"state", "succeeded"}, {"currentRoundTripTime", 0.0425}}},
-    {"inbound-rtp", {{"jitter", 0.0031}, {"packetsLost", 5}, {"packetsReceived", 995}}}};
+    {"inbound-rtp", {{"jitter", 0.0031}, {"packetsLost", 5}, {"packetsReceived", 995}}},
+    {"media-source", {{"echoCanceller", "engine"}}}};
 
 class PresenceTest : public zadi::test::RemoteConfigTest {
 protected:
@@ -155,7 +156,7 @@ TEST_F(PresenceTest, CallFiguresReachOnlyTheCallsExtensionAndSurviveTheCall) {
     sim().command({{"cmd", "clear"}});
 
     zadi::test::wait(PresenceService::sampleCall(statsOf(exampleCall), "201"));
-    EXPECT_EQ(PresenceService::callFigures(), (CallFigures{"201", true, 43, 3, 0.5}));
+    EXPECT_EQ(PresenceService::callFigures(), (CallFigures{"201", true, 43, 3, 0.5, "engine"}));
     zadi::test::wait(PresenceService::_beatAll());
     zadi::test::wait(PresenceService::flushCall());
 
@@ -166,10 +167,12 @@ TEST_F(PresenceTest, CallFiguresReachOnlyTheCallsExtensionAndSurviveTheCall) {
     EXPECT_EQ(bodies[0]["call_rtt_ms"], 43);
     EXPECT_EQ(bodies[0]["jitter_ms"], 3);
     EXPECT_EQ(bodies[0]["loss_pct"], 0.5);
+    EXPECT_EQ(bodies[0]["echo_canceller"], "engine");
     EXPECT_EQ(bodies[1]["extension"], "202");
     EXPECT_EQ(bodies[1]["in_call"], false);
     EXPECT_EQ(bodies[1]["call_rtt_ms"], 0);
     EXPECT_EQ(bodies[1]["loss_pct"].dump(), "0.0");
+    EXPECT_FALSE(bodies[1].contains("echo_canceller"));
     // The call's last heartbeat: no longer in the call, still its figures.
     EXPECT_EQ(bodies[2]["extension"], "201");
     EXPECT_EQ(bodies[2]["in_call"], false);
@@ -211,19 +214,20 @@ TEST_F(PresenceTest, HeartbeatRepliesReachRemoteConfigOnlyWhilePaired) {
 struct StatsCase {
     const char* name;
     Reports reports;
-    CallFigures expected; // starting from 201 with {7 ms, 8 ms, 9 %}
+    CallFigures expected; // starting from 201 with {7 ms, 8 ms, 9 %, sound server}
 };
 
-// Starts every case from a first sample of 201: {7 ms, 8 ms, 9 %}.
+// Starts every case from a first sample of 201: {7 ms, 8 ms, 9 %, sound server}.
 class SampleCallBase : public testing::Test {
 protected:
     void SetUp() override {
         zadi::platform::DebugLog::setSink(log_);
         PresenceService::configure({});
         zadi::test::wait(PresenceService::sampleCall(
-            statsOf({{"remote-inbound-rtp", {{"roundTripTime", 0.007}}},
-                     {"inbound-rtp",
-                      {{"jitter", 0.008}, {"packetsLost", 9}, {"packetsReceived", 91}}}}),
+            statsOf(
+                {{"remote-inbound-rtp", {{"roundTripTime", 0.007}}},
+                 {"inbound-rtp", {{"jitter", 0.008}, {"packetsLost", 9}, {"packetsReceived", 91}}},
+                 {"media-source", {{"echoCanceller", "sound-server"}}}}),
             "201"));
     }
     void TearDown() override {
@@ -245,47 +249,50 @@ TEST_P(SampleCallTest, ReadsTheReports) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, SampleCallTest,
     testing::Values(
-        StatsCase{"Example", exampleCall, {"202", true, 43, 3, 0.5}},
+        StatsCase{"Example", exampleCall, {"202", true, 43, 3, 0.5, "engine"}},
         StatsCase{"RemoteInboundOnly",
                   {{"remote-inbound-rtp", {{"roundTripTime", 0.12}}}},
-                  {"202", true, 120, 8, 9.0}},
+                  {"202", true, 120, 8, 9.0, "sound-server"}},
         StatsCase{"LaterSucceededPairWins",
                   {{"remote-inbound-rtp", {{"roundTripTime", 0.12}}},
                    {"candidate-pair", {{"state", "succeeded"}, {"currentRoundTripTime", 0.05}}}},
-                  {"202", true, 50, 8, 9.0}},
+                  {"202", true, 50, 8, 9.0, "sound-server"}},
         StatsCase{"PairFirstThenRemoteInboundIgnored",
                   {{"candidate-pair", {{"state", "succeeded"}, {"currentRoundTripTime", 0.05}}},
                    {"remote-inbound-rtp", {{"roundTripTime", 0.12}}}},
-                  {"202", true, 50, 8, 9.0}},
+                  {"202", true, 50, 8, 9.0, "sound-server"}},
         StatsCase{"UnfinishedPairIgnored",
                   {{"candidate-pair", {{"state", "in-progress"}, {"currentRoundTripTime", 0.05}}},
                    {"candidate-pair", {{"currentRoundTripTime", 0.06}}}},
-                  {"202", true, 7, 8, 9.0}},
+                  {"202", true, 7, 8, 9.0, "sound-server"}},
         StatsCase{"NumbersAsText",
                   {{"remote-inbound-rtp", {{"roundTripTime", " 0.0305 "}}},
                    {"inbound-rtp",
                     {{"jitter", "0.002"}, {"packetsLost", "1"}, {"packetsReceived", "3"}}}},
-                  {"202", true, 31, 2, 25.0}},
+                  {"202", true, 31, 2, 25.0, "sound-server"}},
         StatsCase{"TextThatIsNoNumberCountsAsAbsent",
                   {{"remote-inbound-rtp", {{"roundTripTime", "fast"}}},
                    {"inbound-rtp",
                     {{"jitter", "n/a"}, {"packetsLost", QVariant()}, {"packetsReceived", true}}}},
-                  {"202", true, 7, 8, 9.0}},
+                  {"202", true, 7, 8, 9.0, "sound-server"}},
         StatsCase{"NothingCountedLeavesTheLoss",
                   {{"inbound-rtp", {{"packetsLost", 0}, {"packetsReceived", 0}}}},
-                  {"202", true, 7, 8, 9.0}},
+                  {"202", true, 7, 8, 9.0, "sound-server"}},
         StatsCase{
             "LaterInboundReplacesEarlier",
             {{"inbound-rtp", {{"jitter", 0.02}, {"packetsLost", 50}, {"packetsReceived", 50}}},
              {"inbound-rtp", {{"packetsLost", 0}, {"packetsReceived", 10}}}},
-            {"202", true, 7, 20, 0.0}},
+            {"202", true, 7, 20, 0.0, "sound-server"}},
         StatsCase{"HalvesRoundAwayFromZero",
                   {{"remote-inbound-rtp", {{"roundTripTime", -0.0025}}},
                    {"inbound-rtp", {{"jitter", 0.0015}}}},
-                  {"202", true, -3, 2, 9.0}},
+                  {"202", true, -3, 2, 9.0, "sound-server"}},
+        StatsCase{"EmptyCancellerIgnored",
+                  {{"media-source", {{"echoCanceller", ""}}}},
+                  {"202", true, 7, 8, 9.0, "sound-server"}},
         StatsCase{"OtherTypesIgnored",
                   {{"outbound-rtp", {{"jitter", 1}, {"roundTripTime", 1}}}},
-                  {"202", true, 7, 8, 9.0}}),
+                  {"202", true, 7, 8, 9.0, "sound-server"}}),
     zadi::test::CaseName());
 
 TEST_F(SampleCallBase, FailuresAreLoggedAndKeepWhatWasSetBefore) {
@@ -298,13 +305,15 @@ TEST_F(SampleCallBase, FailuresAreLoggedAndKeepWhatWasSetBefore) {
             co_return Reports{};
         },
         "202"));
-    EXPECT_EQ(PresenceService::callFigures(), (CallFigures{"201", true, 7, 8, 9.0}));
+    EXPECT_EQ(PresenceService::callFigures(),
+              (CallFigures{"201", true, 7, 8, 9.0, "sound-server"}));
 
     zadi::test::wait(
         PresenceService::sampleCall(statsOf({{"remote-inbound-rtp", {{"roundTripTime", "NaN"}}},
                                              {"inbound-rtp", {{"jitter", 0.05}}}}),
                                     "202"));
-    EXPECT_EQ(PresenceService::callFigures(), (CallFigures{"202", true, 7, 8, 9.0}));
+    EXPECT_EQ(PresenceService::callFigures(),
+              (CallFigures{"202", true, 7, 8, 9.0, "sound-server"}));
 
     ASSERT_EQ(log_->lines.size(), 2u);
     EXPECT_EQ(log_->lines[0], "getStats falhou: sem conexão de mídia");
