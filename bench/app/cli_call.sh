@@ -5,9 +5,9 @@
 # baresip is not installed, the far end is a second zadi-cli (206) and baresip's figures are
 # left out (ZADI_BENCH_PEER=zadi-cli chooses that far end with baresip installed). Per run:
 #   idle: zadi-cli 201 `answer` registered (media engine made) beside the registered far end,
-#         resident memory and threads of both and CPU over 10 s;
+#         memory (resident, proportional, anonymous) and threads of both, CPU over 10 s;
 #   call: zadi-cli 201 calls 206; from 4 s after the call is confirmed, CPU over SECONDS of each
-#         phone and of each sound server, resident memory and threads of both phones.
+#         phone and of each sound server, memory and threads of both phones.
 # Needs root.
 #   bench/app/cli_call.sh BUILD [RUNS] [SECONDS]
 # ZADI_BENCH_JSON=FILE keeps every run's figures as JSON lines.

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Measures running phones from /proc over a window: CPU of each process named (% of a core),
-resident memory and threads of the phones, and the memory of the first phone split by mapping.
+memory and threads of the phones, and the memory of the first phone split by mapping. Memory:
+resident (rss), proportional (pss: shared pages divided among the processes that map them) and
+anonymous (anon: the process's own pages; the rest of rss is mapped files, mostly libraries).
 Prints one JSON object whose keys start with PREFIX.
 
   cli_call_probe.py --prefix PREFIX --measure SECONDS --phones NAME... -- NAME=PID...
 
-Every NAME=PID is measured for CPU; the NAMEs given with --phones also for resident memory
+Every NAME=PID is measured for CPU; the NAMEs given with --phones also for memory
 (smaps_rollup) and threads.
 """
 import argparse
@@ -35,7 +37,9 @@ def main():
         out[f"{args.prefix}{name}_cpu_percent"] = round(100.0 * (after[name] - before[name]) / TICKS / seconds, 2)
     for name in args.phones:
         rollup, split = memory(pids[name])
-        out[f"{args.prefix}{name}_rss_mb"] = round(rollup.get("Rss", 0) / 1024, 1)
+        for key in ("Rss", "Pss", "Anonymous"):
+            label = {"Anonymous": "anon"}.get(key, key.lower())
+            out[f"{args.prefix}{name}_{label}_mb"] = round(rollup.get(key, 0) / 1024, 1)
         out[f"{args.prefix}{name}_threads"] = len(os.listdir(f"/proc/{pids[name]}/task"))
         if name == args.phones[0]:
             out[f"{args.prefix}memory_by_mapping"] = split

@@ -13,16 +13,20 @@ FIGURES = ["first_frame_ms", "first_register_ms", "registered_ms", "all_register
            "call_to_audio_ms",
            "phone_cpu_percent", "phone_sound_cpu_percent", "peer_cpu_percent",
            "peer_sound_cpu_percent", "phone_rss_in_call_mb",
-           "idle_phone_rss_mb", "idle_peer_rss_mb", "idle_phone_threads", "idle_peer_threads",
+           "idle_phone_rss_mb", "idle_peer_rss_mb", "idle_phone_pss_mb", "idle_peer_pss_mb",
+           "idle_phone_anon_mb", "idle_peer_anon_mb", "idle_phone_threads", "idle_peer_threads",
            "idle_phone_cpu_percent", "idle_peer_cpu_percent",
-           "phone_rss_mb", "peer_rss_mb", "phone_threads", "peer_threads"]
+           "phone_rss_mb", "peer_rss_mb", "phone_pss_mb", "peer_pss_mb", "phone_anon_mb",
+           "peer_anon_mb", "phone_threads", "peer_threads"]
 
 # figure of the program / the same figure of the far end, in the same run
 RATIOS = [("phone+sound / peer+sound", ("phone_cpu_percent", "phone_sound_cpu_percent"),
            ("peer_cpu_percent", "peer_sound_cpu_percent")),
           ("phone / peer, process alone", ("phone_cpu_percent",), ("peer_cpu_percent",)),
           ("idle memory phone / peer", ("idle_phone_rss_mb",), ("idle_peer_rss_mb",)),
-          ("call memory phone / peer", ("phone_rss_mb",), ("peer_rss_mb",))]
+          ("call memory phone / peer", ("phone_rss_mb",), ("peer_rss_mb",)),
+          ("idle pss phone / peer", ("idle_phone_pss_mb",), ("idle_peer_pss_mb",)),
+          ("call pss phone / peer", ("phone_pss_mb",), ("peer_pss_mb",))]
 
 
 def main(path):
