@@ -74,14 +74,14 @@ TestCase {
 
     function test_pickerEntries() {
         const screen = make();
-        compare(texts(screen, "input"), ["Padrão do Windows (Microfone da webcam)", "Microfone do headset", "Microfone da webcam"]);
-        compare(texts(screen, "output"), ["Padrão do Windows (Alto-falantes)", "Alto-falantes", "Headset USB"]);
+        compare(texts(screen, "input"), ["Padrão do sistema (Microfone da webcam)", "Microfone do headset", "Microfone da webcam"]);
+        compare(texts(screen, "output"), ["Padrão do sistema (Alto-falantes)", "Alto-falantes", "Headset USB"]);
         compare(texts(screen, "ringer"), texts(screen, "output"));
         compare(picker(screen, "output").currentIndex, 0);
         choose(screen, "output", "usb_headset");
         tryCompare(picker(screen, "output"), "currentText", "Headset USB");
         compare(AudioDevices.chosen("output"), "usb_headset");
-        compare(texts(screen, "output")[0], "Padrão do Windows (Headset USB)", "labelled with the device in use");
+        compare(texts(screen, "output")[0], "Padrão do sistema (Headset USB)", "labelled with the device in use");
         compare(picker(screen, "ringer").currentIndex, 0, "other roles keep their choice");
     }
 
@@ -95,7 +95,7 @@ TestCase {
         Stage.plugDevices([headsetMic, webcamMic], [speakers, dock]);
         Stage.advance(1000);
         tryCompare(picker(screen, "output"), "currentIndex", 0);
-        compare(texts(screen, "output"), ["Padrão do Windows (Alto-falantes)", "Alto-falantes", "Dock USB"]);
+        compare(texts(screen, "output"), ["Padrão do sistema (Alto-falantes)", "Alto-falantes", "Dock USB"]);
         compare(AudioDevices.chosen("output"), "usb_headset");
         Stage.plugDevices([headsetMic, webcamMic], [speakers, usbHeadset]);
         Stage.advance(1000);
@@ -211,7 +211,7 @@ TestCase {
     function test_failedTests_data() {
         return [
             { tag: "microphone", role: "input", method: "micTestStart",
-              message: "Não consegui abrir o microfone. Ele está em uso ou sem permissão no Windows?" },
+              message: "Não consegui abrir o microfone. Ele está em uso ou sem permissão no sistema?" },
             { tag: "ringtone", role: "output", method: "ringStart", message: "Não consegui tocar nesse dispositivo." }
         ];
     }
@@ -229,7 +229,7 @@ TestCase {
         return [
             { tag: "unmuted", unmutes: true, messages: [] },
             { tag: "the system refuses", unmutes: false,
-              messages: ["Não consegui ativar o microfone. Ative nas configurações de som do Windows."] }
+              messages: ["Não consegui ativar o microfone. Ative nas configurações de som do sistema."] }
         ];
     }
     function test_mutedMicrophone(data) {

@@ -6,7 +6,7 @@ QtObject {
     // The picker's entries ({value, text}): the system default first, labelled with the device
     // it stands for (`defaultLabel`, "" when unknown), then every device of `devices` in order.
     function entries(devices, defaultLabel) {
-        const first = { value: "", text: defaultLabel.length > 0 ? "Padrão do Windows (" + defaultLabel + ")" : "Padrão do Windows" };
+        const first = { value: "", text: defaultLabel.length > 0 ? "Padrão do sistema (" + defaultLabel + ")" : "Padrão do sistema" };
         return [first].concat(devices.map(device => ({ value: device.id, text: device.label })));
     }
     // The selected entry's value: the chosen device while it is listed, else the default ("").

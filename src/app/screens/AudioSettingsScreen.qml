@@ -71,7 +71,7 @@ ScreenPage {
                 micTesting = true;
                 levelTimer.start();
             } else {
-                Navigator.message("Não consegui abrir o microfone. Ele está em uso ou sem permissão no Windows?");
+                Navigator.message("Não consegui abrir o microfone. Ele está em uso ou sem permissão no sistema?");
             }
         });
     }
@@ -113,7 +113,7 @@ ScreenPage {
         const session = _session;
         AudioDevices.unmuteMic().then(unmuted => {
             if (!unmuted && !session.gone)
-                Navigator.message("Não consegui ativar o microfone. Ative nas configurações de som do Windows.");
+                Navigator.message("Não consegui ativar o microfone. Ative nas configurações de som do sistema.");
         });
     }
 

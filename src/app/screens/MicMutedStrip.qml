@@ -31,7 +31,7 @@ Rectangle {
         Label {
             id: message
             Layout.fillWidth: true
-            text: "Este microfone está mudo no Windows: ninguém vai te ouvir."
+            text: "Este microfone está mudo no sistema: ninguém vai te ouvir."
             wrapMode: Text.WordWrap
             font.pixelSize: 13
             color: Theme.colors.onErrorContainer

@@ -73,7 +73,7 @@ def main():
     env.step("the chosen sink unplugged: the picker shows the system default")
     unplugged = time.monotonic()
     subprocess.run(["pactl", "unload-module", module], check=True)
-    env.wait_until(lambda: picker_shows(app, "Padrão do Windows"), 10, "the default entry shown")
+    env.wait_until(lambda: picker_shows(app, "Padrão do sistema"), 10, "the default entry shown")
     print(f"[e2e] unplugged sink gone after {time.monotonic() - unplugged:.2f} s", flush=True)
 
     env.step("'Headset' becomes the call speaker")
