@@ -117,7 +117,8 @@ void logFlood() {
     for (int i = 0; i < 42; ++i)
         run.server.sendText(
             callerRequest("OPTIONS", "big" + std::to_string(i), {}, name + ": 1\r\n"));
-    run.until([&] { return !run.pbx.statusesFor("big41").empty(); }, 120);
+    // A request whose header cannot be read has no answer: wait for its line in the log.
+    run.until([&] { return run.cli->standardError().count("invalid header name") >= 42; }, 120);
     const QByteArray err = run.cli->standardError();
     char answer[120];
     std::snprintf(answer, sizeof answer, "log %lld B, stderr %lld B, raw ESC %s",
