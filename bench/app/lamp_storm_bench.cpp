@@ -21,7 +21,7 @@
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // software-rendered window (offscreen unless a platform is chosen), and the time from a change to
 // the window's next frame.
 
-#include <QCoroQml>
+#include <QCoro/QCoroQml>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 

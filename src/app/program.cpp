@@ -30,8 +30,8 @@
 #include "platform/settings_preferences.h"
 #include "platform/token_protector.h"
 
-#include <QCoroQml>
-#include <QCoroTask>
+#include <QCoro/QCoroQml>
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>

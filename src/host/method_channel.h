@@ -8,10 +8,10 @@
 // know ("not_implemented"), an argument of the wrong shape ("bad_arguments"), or a host failure.
 // A reply of null (an invalid QVariant) is a valid answer, not a failure.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
 #include <QtCore/qglobal.h>
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <string>

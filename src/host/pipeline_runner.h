@@ -6,9 +6,9 @@
 
 #include "platform/clock.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>

@@ -6,9 +6,9 @@
 
 #include "host/completion.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <map>
 #include <memory>

@@ -7,8 +7,8 @@
 #include "host/pipeline_runner.h"
 #include "platform/clock.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <memory>

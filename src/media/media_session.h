@@ -6,9 +6,9 @@
 #include "media_direction.h"
 #include "stats_report.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <string>

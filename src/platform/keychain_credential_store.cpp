@@ -2,7 +2,7 @@
 
 #include "debug_log.h"
 
-#include <QCoroSignal>
+#include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "debug_log.h"
 
-#include <QCoroSignal>
+#include <QCoro/QCoroSignal>
 #include <QObject>
 
 #include <openssl/evp.h>

@@ -4,7 +4,7 @@
 
 #include "tests/support/app/screen_stage.h"
 
-#include <QCoroQml>
+#include <QCoro/QCoroQml>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>

@@ -8,7 +8,7 @@
 #include "app/services/sip_service/sip_service.h"
 #include "tests/support/app/screen_stage.h"
 
-#include <QCoroQml>
+#include <QCoro/QCoroQml>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>

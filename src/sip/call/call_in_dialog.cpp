@@ -7,7 +7,7 @@
 #include "platform/debug_log.h"
 #include "sip/ua/reconnect_queue.h"
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace zadi::sip {
 namespace {

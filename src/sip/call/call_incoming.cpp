@@ -2,7 +2,7 @@
 
 #include "sip/call/call_private.h"
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace zadi::sip {
 namespace {

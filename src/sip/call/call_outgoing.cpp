@@ -4,7 +4,7 @@
 
 #include "platform/debug_log.h"
 
-#include <qcoro/qcorotask.h>
+#include <QCoro/QCoroTask>
 
 namespace zadi::sip {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/services/sip_service/sip_service.h"
 #include "platform/app_clock.h"
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 #include <QDesktopServices>
 #include <QVariantMap>
 

@@ -7,7 +7,7 @@
 #include "app/services/gateway_service.h"
 #include "app/services/sip_service/sip_service.h"
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QVariantMap>

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 

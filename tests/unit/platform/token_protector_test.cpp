@@ -5,7 +5,7 @@
 #include "platform/token_protector.h"
 #include "qt_printers.h"
 
-#include <QCoroTask>
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "private_session_bus.h"
 
 #include <QCoreApplication>
-#include <QCoroQml>
+#include <QCoro/QCoroQml>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
