@@ -7,12 +7,12 @@
 namespace zadi::app {
 
 QString callDirectionName(CallDirection direction) {
-    return direction == CallDirection::incoming ? QStringLiteral("incoming")
+    return direction == CallDirection::Incoming ? QStringLiteral("incoming")
                                                 : QStringLiteral("outgoing");
 }
 
 CallDirection callDirectionFromName(const QString& name) {
-    return name == u"incoming" ? CallDirection::incoming : CallDirection::outgoing;
+    return name == u"incoming" ? CallDirection::Incoming : CallDirection::Outgoing;
 }
 
 QString CallLogEntry::label() const {

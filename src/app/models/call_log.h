@@ -12,7 +12,7 @@
 
 namespace zadi::app {
 
-enum class CallDirection { incoming, outgoing };
+enum class CallDirection { Incoming, Outgoing };
 
 // "incoming" or "outgoing".
 QString callDirectionName(CallDirection direction);
@@ -22,7 +22,7 @@ CallDirection callDirectionFromName(const QString& name);
 struct CallLogEntry {
     QString number{};
     QString displayName{};
-    CallDirection direction = CallDirection::outgoing;
+    CallDirection direction = CallDirection::Outgoing;
     // When the call was first seen (not when it was answered).
     platform::WallTime time{};
     std::chrono::milliseconds duration{0};

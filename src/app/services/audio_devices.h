@@ -112,7 +112,7 @@ public:
     // report() as JSON object text, members in that order, the volume always a real number.
     std::string reportJson() const;
     // Absolute path of the packaged ringtone.
-    const QString& _ringtonePath() const { return ringtonePath_; }
+    const QString& ringtonePath() const { return ringtonePath_; }
 
     const QList<AudioDevice>& inputs() const { return inputs_; }
     const QList<AudioDevice>& outputs() const { return outputs_; }

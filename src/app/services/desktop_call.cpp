@@ -119,7 +119,7 @@ QCoro::Task<void> DesktopCall::onIncoming() {
         co_return;
     }
     if (!native)
-        co_await ringFallback(mine, devices->_ringtonePath());
+        co_await ringFallback(mine, devices->ringtonePath());
 }
 
 QCoro::Task<void> DesktopCall::stop() {

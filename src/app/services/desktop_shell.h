@@ -49,15 +49,16 @@ public:
     // Registers the program as the user's handler of the four link schemes, then opens the
     // desktop's page of default applications where there is one. True when registered.
     static QCoro::Task<bool> openDefaultAppsSettings();
-    // Opens and closes a TCP listening socket and a UDP socket on 0.0.0.0; ignores failures.
-    static QCoro::Task<void> _primeFirewall();
-
     // The program's side of "softphone/shell": "openUrl" with a text passes it to `handler`;
     // every call answers null.
     static std::shared_ptr<host::MethodChannel> channelHandler(LinkHandler handler);
 
     // The link schemes the program handles.
     static const QStringList& linkSchemes();
+
+private:
+    // Opens and closes a TCP listening socket and a UDP socket on 0.0.0.0; ignores failures.
+    static QCoro::Task<void> _primeFirewall();
 };
 
 } // namespace zadi::app

@@ -21,10 +21,12 @@ public:
 
     // Completes at once without effect on the desktop.
     static QCoro::Task<void> start();
-    // Entry point of the service's background execution: installs the keep-alive handler.
-    static void _startCallback();
     // The installed task handler, or null before the service ran.
     static const KeepAliveHandler* taskHandler();
+
+private:
+    // Entry point of the service's background execution: installs the keep-alive handler.
+    static void _startCallback();
 };
 
 } // namespace zadi::app

@@ -141,7 +141,7 @@ const GatewayService::Settings& GatewayService::settings() {
     return settings;
 }
 
-QString GatewayService::_baseUrl(const QString& host) {
+QString GatewayService::baseUrl(const QString& host) {
     const QString trimmed = host.trimmed();
     if (trimmed.isEmpty())
         return settings().fallbackBaseUrl;
@@ -173,7 +173,7 @@ QString GatewayService::platformName() {
     return deviceInfo().platform();
 }
 
-const DeviceMeta& GatewayService::_deviceMeta() {
+const DeviceMeta& GatewayService::deviceMeta() {
     std::optional<DeviceMeta>& kept = keptDeviceMeta();
     if (!kept)
         kept = describeDevice(deviceInfo());
@@ -262,7 +262,7 @@ QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
 }
 
 QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
-    const DeviceMeta meta = _deviceMeta();
+    const DeviceMeta meta = deviceMeta();
     const platform::SteadyTime started = clock().steadyNow();
     try {
         ordered_json body = ordered_json::object();
@@ -283,7 +283,7 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         if (!beat.echoCanceller.isEmpty())
             body["echo_canceller"] = utf8(beat.echoCanceller);
 
-        HttpRequest request = jsonPost(_baseUrl(beat.host) + QStringLiteral("/presence"), body, 8s);
+        HttpRequest request = jsonPost(baseUrl(beat.host) + QStringLiteral("/presence"), body, 8s);
         if (!beat.deviceToken.isEmpty())
             request.headers.append({"X-Device-Token", beat.deviceToken.toUtf8()});
         const HttpReply reply = co_await exchange(std::move(request));
@@ -308,18 +308,18 @@ QByteArray GatewayService::deviceRegistration(const QString& extension, const QS
     body["extension"] = utf8(extension);
     body["token"] = utf8(pushToken);
     body["platform"] = utf8(platformName());
-    body.update(deviceMetaJson(_deviceMeta()));
+    body.update(deviceMetaJson(deviceMeta()));
     return dumpJson(body);
 }
 
 QCoro::Task<void> GatewayService::registerDevice(QString extension, QString pushToken,
                                                  QString host) {
-    co_await _send(_baseUrl(host), QStringLiteral("/devices"),
+    co_await _send(baseUrl(host), QStringLiteral("/devices"),
                    deviceRegistration(extension, pushToken));
 }
 
 QCoro::Task<void> GatewayService::removeDevice(QString device, QString host) {
-    co_await _send(_baseUrl(host), QStringLiteral("/devices/") + device);
+    co_await _send(baseUrl(host), QStringLiteral("/devices/") + device);
 }
 
 QCoro::Task<void> GatewayService::_send(QString, QString, QByteArray) {
@@ -343,7 +343,7 @@ QCoro::Task<QString> GatewayService::selfProvision(QString centralHost, QString 
     body["display_name"] = utf8(displayName);
     body["brand"] = "quorvix";
     HttpRequest request =
-        jsonPost(_baseUrl(centralHost) + QStringLiteral("/self-provision"), body, 15s);
+        jsonPost(baseUrl(centralHost) + QStringLiteral("/self-provision"), body, 15s);
     request.headers.append({"X-Signup-Token", signupCode.toUtf8()});
     request.sendOnce = true;
 
@@ -385,7 +385,7 @@ QCoro::Task<void> GatewayService::selfUpdate(QString displayName, QString host, 
     body["sip_pass"] = utf8(sipPassword);
     body["sip_port"] = sipPort;
     body["display_name"] = utf8(displayName);
-    HttpRequest request = jsonPost(_baseUrl(host) + QStringLiteral("/self-update"), body, 15s);
+    HttpRequest request = jsonPost(baseUrl(host) + QStringLiteral("/self-update"), body, 15s);
     request.sendOnce = true;
     const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status == 403)
@@ -401,7 +401,7 @@ QCoro::Task<void> GatewayService::selfDelete(QString host, QString accountPasswo
     ordered_json body = ordered_json::object();
     body["wss_user"] = utf8(accountUser);
     body["wss_pass"] = utf8(accountPassword);
-    HttpRequest request = jsonPost(_baseUrl(host) + QStringLiteral("/self-delete"), body, 15s);
+    HttpRequest request = jsonPost(baseUrl(host) + QStringLiteral("/self-delete"), body, 15s);
     request.sendOnce = true;
     const HttpReply reply = co_await exchange(std::move(request));
     if (reply.status != 401 && reply.status >= 400)
@@ -421,7 +421,7 @@ QCoro::Task<JsonReply> GatewayService::myConfig(QString accountUser, QString acc
         body["wss_user"] = utf8(accountUser);
         body["wss_pass"] = utf8(accountPassword);
         const HttpReply reply =
-            co_await exchange(jsonPost(_baseUrl(host) + QStringLiteral("/my-config"), body, 12s));
+            co_await exchange(jsonPost(baseUrl(host) + QStringLiteral("/my-config"), body, 12s));
         if (reply.status != 200)
             co_return JsonReply{};
         JsonReply decoded = decodeJson(reply.body);
@@ -438,7 +438,7 @@ QCoro::Task<bool> GatewayService::domainAllowed(QString domain, QString centralH
     try {
         HttpRequest request;
         request.method = "GET";
-        request.url = QUrl(_baseUrl(centralHost) + QStringLiteral("/domain-allowed?host=") +
+        request.url = QUrl(baseUrl(centralHost) + QStringLiteral("/domain-allowed?host=") +
                                QString::fromLatin1(QUrl::toPercentEncoding(domain)),
                            QUrl::StrictMode);
         request.connectTimeout = 10s;

@@ -112,16 +112,14 @@ public:
                                            QString host);
     static QCoro::Task<bool> domainAllowed(QString domain, QString centralHost);
 
-    static QString _baseUrl(const QString& host);
+    static QString baseUrl(const QString& host);
     // Computed on first use and kept for the process (configure() forgets it).
-    static const DeviceMeta& _deviceMeta();
+    static const DeviceMeta& deviceMeta();
     // The description from the device- and package-information services; what a service
     // cannot tell stays empty (a device failure empties both "model" and "os").
     static DeviceMeta describeDevice(const platform::DeviceInfo& info);
     // "linux" or "windows": the running system.
     static QString platformName();
-    // Device registration has no endpoint yet: completes at once without a request.
-    static QCoro::Task<void> _send(QString baseUrl, QString path, QByteArray body = {});
 
     static QCoro::Task<HttpReply> exchange(HttpRequest request);
     // The body decoded as strict UTF-8 JSON; raises on bytes that are not.
@@ -129,6 +127,10 @@ public:
     static QByteArray dumpJson(const nlohmann::ordered_json& value);
     // The registration object of a device for push messaging.
     static QByteArray deviceRegistration(const QString& extension, const QString& pushToken);
+
+private:
+    // Device registration has no endpoint yet: completes at once without a request.
+    static QCoro::Task<void> _send(QString baseUrl, QString path, QByteArray body = {});
 };
 
 // The message a failed operation shows: the Portuguese text of a GatewayError, else what the

@@ -19,6 +19,7 @@ public:
     static QCoro::Task<ProvisioningResult> resolveConfig(QString text);
     static QCoro::Task<ProvisioningResult> resolveConfig(QString text, QString centralHost);
 
+private:
     static bool _hasWss(const nlohmann::ordered_json& value);
     static bool _hasSip(const nlohmann::ordered_json& object);
     static QString _s(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys,

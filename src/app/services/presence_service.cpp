@@ -74,9 +74,9 @@ void PresenceService::start(const QString& extension, const QString& host) {
     else
         s.live.emplace_back(extension, host);
     if (!s.heartbeat.active())
-        s.heartbeat = clock().periodic(60s, [] { _beatAll(); });
+        s.heartbeat = clock().periodic(60s, [] { beatAll(); });
     if (changed)
-        _beat(extension, host);
+        beat(extension, host);
 }
 
 void PresenceService::stop(const QString& extension) {
@@ -100,13 +100,13 @@ void PresenceService::stopAll() {
     s.heartbeat.cancel();
 }
 
-QCoro::Task<void> PresenceService::_beatAll() {
+QCoro::Task<void> PresenceService::beatAll() {
     const auto entries = state().live;
     for (const auto& [extension, host] : entries)
-        co_await _beat(extension, host);
+        co_await beat(extension, host);
 }
 
-QCoro::Task<void> PresenceService::_beat(QString extension, QString host) {
+QCoro::Task<void> PresenceService::beat(QString extension, QString host) {
     State& s = state();
     RemoteConfig* config =
         s.settings.remoteConfig ? s.settings.remoteConfig : RemoteConfig::instance();
@@ -241,7 +241,7 @@ QCoro::Task<void> PresenceService::flushCall() {
     if (s.call.extension.isEmpty())
         co_return;
     if (const QString* host = find(s.live, s.call.extension))
-        co_await _beat(s.call.extension, *host);
+        co_await beat(s.call.extension, *host);
 }
 
 const CallFigures& PresenceService::callFigures() {

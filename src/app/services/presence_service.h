@@ -65,8 +65,8 @@ public:
     static void start(const QString& extension, const QString& host);
     static void stop(const QString& extension);
     static void stopAll();
-    static QCoro::Task<void> _beat(QString extension, QString host);
-    static QCoro::Task<void> _beatAll();
+    static QCoro::Task<void> beat(QString extension, QString host);
+    static QCoro::Task<void> beatAll();
     static QCoro::Task<void> sampleCall(StatsSource connection, QString extension);
     static QCoro::Task<void> flushCall();
 

@@ -33,7 +33,11 @@ std::optional<QString> lenientHost(const QString& url) {
     return parsed.host();
 }
 
-std::optional<SipAccount> _mapAccount(const ordered_json& entry, int index) {
+namespace {
+
+// One account entry read from `entry` (an object), or absent when it has no user, or neither a
+// domain, a proxy nor a WebSocket host. `index` goes into the account id.
+std::optional<SipAccount> mapAccount(const ordered_json& entry, int index) {
     const QString user =
         usableText(entry, {"sipusername", "authUser", "username", "user", "extension", "ramal"});
     const QString password =
@@ -72,6 +76,8 @@ std::optional<SipAccount> _mapAccount(const ordered_json& entry, int index) {
     return account;
 }
 
+} // namespace
+
 ProvisioningResult parseProvisioning(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -100,7 +106,7 @@ ProvisioningResult parseProvisioning(const QString& text) {
     for (const ordered_json& entry : entries) {
         if (!entry.is_object())
             continue;
-        if (auto account = _mapAccount(entry, index))
+        if (auto account = mapAccount(entry, index))
             accounts.append(std::move(*account));
         ++index;
     }

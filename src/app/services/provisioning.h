@@ -16,10 +16,6 @@ namespace zadi::app {
 // The accounts of a provisioning text, or the message to show. Never throws.
 ProvisioningResult parseProvisioning(const QString& text);
 
-// One account entry read from `entry` (an object), or absent when it has no user, or neither a
-// domain, a proxy nor a WebSocket host. `index` goes into the account id.
-std::optional<SipAccount> _mapAccount(const nlohmann::ordered_json& entry, int index);
-
 // The trimmed text form of the first of `keys` whose value is not null and not blank, or
 // `fallback`.
 QString usableText(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys,

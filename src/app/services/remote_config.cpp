@@ -138,7 +138,7 @@ QCoro::Task<JsonReply> RemoteConfig::_post(QString path, QByteArray body) {
 QCoro::Task<bool> RemoteConfig::startPairing() {
     if (!available())
         co_return false;
-    const DeviceMeta& meta = GatewayService::_deviceMeta();
+    const DeviceMeta& meta = GatewayService::deviceMeta();
     ordered_json body = ordered_json::object();
     body["device_id"] = deviceId_.toStdString();
     body["platform"] = GatewayService::platformName().toStdString();

@@ -82,10 +82,6 @@ public:
     // QML: poll() answering its status.
     Q_INVOKABLE QCoro::QmlTask pollStatus();
 
-    QCoro::Task<JsonReply> _post(QString path, QByteArray body);
-    QCoro::Task<void> _applyDesired(JsonReply reply);
-    QCoro::Task<void> _forgetToken();
-
     const QString& deviceId() const { return deviceId_; }
     const QString& token() const { return token_; }
     const QString& code() const { return code_; }
@@ -102,6 +98,10 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<JsonReply> _post(QString path, QByteArray body);
+    QCoro::Task<void> _applyDesired(JsonReply reply);
+    QCoro::Task<void> _forgetToken();
+
     QCoro::Task<void> storeToken(QString token);
 
     Dependencies deps_;

@@ -16,7 +16,7 @@ ThemeData AppTheme::_base(Brightness brightness) {
     ThemeData theme;
     theme.brightness = brightness;
     for (const auto& role :
-         theme::tonalSpotScheme(Brand::seedColor(), brightness == Brightness::dark))
+         theme::tonalSpotScheme(Brand::seedColor(), brightness == Brightness::Dark))
         theme.scheme.emplace_back(
             QString::fromLatin1(role.name.data(), static_cast<qsizetype>(role.name.size())),
             QColor::fromRgba(role.argb));

@@ -10,10 +10,10 @@
 
 namespace zadi::app {
 
-enum class Brightness { light, dark };
+enum class Brightness { Light, Dark };
 
 struct ThemeData {
-    Brightness brightness = Brightness::light;
+    Brightness brightness = Brightness::Light;
     // Colour roles in their canonical order ("primary", "onPrimary", ...,
     // "surfaceContainerHighest").
     std::vector<std::pair<QString, QColor>> scheme;
@@ -41,8 +41,10 @@ struct ThemeData {
 
 class AppTheme {
 public:
-    static ThemeData light() { return _base(Brightness::light); }
-    static ThemeData dark() { return _base(Brightness::dark); }
+    static ThemeData light() { return _base(Brightness::Light); }
+    static ThemeData dark() { return _base(Brightness::Dark); }
+
+private:
     static ThemeData _base(Brightness brightness);
 };
 

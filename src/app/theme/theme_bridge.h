@@ -34,7 +34,7 @@ class ThemeBridge : public QObject {
 public:
     explicit ThemeBridge(QObject* parent = nullptr);
 
-    bool dark() const { return current().brightness == Brightness::dark; }
+    bool dark() const { return current().brightness == Brightness::Dark; }
     QVariantMap colors() const { return dark() ? darkColors_ : lightColors_; }
     double titleSize() const { return current().titleSize; }
     int titleWeight() const { return current().titleWeight; }

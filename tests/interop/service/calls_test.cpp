@@ -51,7 +51,7 @@ TEST_F(Calls, AnOutgoingCallCarriesTonesBothWaysAndEndsInTheHistory) {
     ASSERT_EQ(sip().history().size(), 1);
     EXPECT_EQ(sip().history().front().number, "202");
     EXPECT_TRUE(sip().history().front().connected);
-    EXPECT_EQ(sip().history().front().direction, app::CallDirection::outgoing);
+    EXPECT_EQ(sip().history().front().direction, app::CallDirection::Outgoing);
 }
 
 TEST_F(Calls, AnIncomingCallRingsIsAnsweredAndHeard) {
@@ -71,7 +71,7 @@ TEST_F(Calls, AnIncomingCallRingsIsAnsweredAndHeard) {
     EXPECT_TRUE(toneIn(Rig::dir() + "/near.wav", 1000)) << "the caller heard us";
     ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 5s));
     EXPECT_TRUE(toneIn(Rig::dir() + "/far.wav", 600)) << "we heard the caller";
-    EXPECT_EQ(sip().history().front().direction, app::CallDirection::incoming);
+    EXPECT_EQ(sip().history().front().direction, app::CallDirection::Incoming);
 }
 
 TEST_F(Calls, RejectionDoNotDisturbAndASecondCallAnswer480) {

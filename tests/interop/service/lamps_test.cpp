@@ -27,12 +27,12 @@ TEST(Lamps, ACallBetweenTwoOthersLightsBothLampsWithTheirPeers) {
     app::SipService& sip = phone->service();
     auto callee = sipPeer("peer203", "203", {"--answer", "--tone", "600"});
     ASSERT_TRUE(callee->waitPrinted("\"registered\"", 15s));
-    EXPECT_EQ(sip.blfStateOf("203"), app::BlfState::unknown) << "nothing published yet";
+    EXPECT_EQ(sip.blfStateOf("203"), app::BlfState::Unknown) << "nothing published yet";
     auto caller = sipPeer("peer202", "202", {"--call", "203", "--tone", "1000", "--duration", "6"});
     ASSERT_TRUE(spinUntil(
         [&] {
-            return sip.blfStateOf("202") == app::BlfState::busy &&
-                   sip.blfStateOf("203") == app::BlfState::busy;
+            return sip.blfStateOf("202") == app::BlfState::Busy &&
+                   sip.blfStateOf("203") == app::BlfState::Busy;
         },
         20s))
         << app::blfStateName(sip.blfStateOf("202")).toStdString();
@@ -43,8 +43,8 @@ TEST(Lamps, ACallBetweenTwoOthersLightsBothLampsWithTheirPeers) {
     ASSERT_TRUE(caller->waitFinished(20s));
     EXPECT_TRUE(spinUntil(
         [&] {
-            return sip.blfStateOf("202") == app::BlfState::idle &&
-                   sip.blfStateOf("203") == app::BlfState::idle;
+            return sip.blfStateOf("202") == app::BlfState::Idle &&
+                   sip.blfStateOf("203") == app::BlfState::Idle;
         },
         15s));
     EXPECT_FALSE(sip.blfPeerOf("202"));
@@ -78,10 +78,10 @@ TEST(Lamps, APresencePublishChangesALamp) {
         },
         10s));
     publish("open", "On the phone");
-    EXPECT_TRUE(spinUntil([&] { return sip.blfStateOf("206") == app::BlfState::busy; }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return sip.blfStateOf("206") == app::BlfState::Busy; }, 10s));
     // A second publication adds up with the first; a closed one wins whatever the notes say.
     publish("closed", "Away");
-    EXPECT_TRUE(spinUntil([&] { return sip.blfStateOf("206") == app::BlfState::offline; }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return sip.blfStateOf("206") == app::BlfState::Offline; }, 10s));
 }
 
 TEST(Lamps, ThreeHundredExtensionsSubscribeWithoutABurst) {

@@ -5,7 +5,7 @@
 
 namespace zadi::app {
 
-enum class BlfState { idle, ringing, busy, offline, unknown };
+enum class BlfState { Idle, Ringing, Busy, Offline, Unknown };
 
 // "idle", "ringing", "busy", "offline" or "unknown".
 QString blfStateName(BlfState state);

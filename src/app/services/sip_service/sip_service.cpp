@@ -28,15 +28,15 @@ QCoro::Task<QString> outcomeOf(QCoro::Task<void> operation) {
 
 QString blfStateName(BlfState state) {
     switch (state) {
-    case BlfState::idle:
+    case BlfState::Idle:
         return QStringLiteral("idle");
-    case BlfState::ringing:
+    case BlfState::Ringing:
         return QStringLiteral("ringing");
-    case BlfState::busy:
+    case BlfState::Busy:
         return QStringLiteral("busy");
-    case BlfState::offline:
+    case BlfState::Offline:
         return QStringLiteral("offline");
-    case BlfState::unknown:
+    case BlfState::Unknown:
         break;
     }
     return QStringLiteral("unknown");

@@ -209,7 +209,6 @@ public:
     QCoro::Task<void> applyRemoteAccounts(QList<SipAccount> incoming);
     // Raises the gateway's GatewayError when the central server refuses the deletion.
     QCoro::Task<void> deleteAccount(QString id);
-    QCoro::Task<void> _resyncAllGateways();
 
     // QML: the waiting operations answer "" when done, or the message to show.
     Q_INVOKABLE QCoro::QmlTask callTarget(const QString& target);
@@ -243,9 +242,8 @@ public:
     double callDurationSeconds() const;
     QVariantList historyList() const;
 
-    static QString _formatDuration(std::chrono::milliseconds duration);
-    static std::optional<QString> _extractNumber(const std::optional<QString>& text);
-    static bool _isBlank(const std::optional<QString>& text);
+    static QString formatDuration(std::chrono::milliseconds duration);
+    static std::optional<QString> extractNumber(const std::optional<QString>& text);
 
 signals:
     // Any state but the history changed.
@@ -257,6 +255,8 @@ signals:
     void callFailed(const QString& reason);
 
 private:
+    QCoro::Task<void> _resyncAllGateways();
+    static bool _isBlank(const std::optional<QString>& text);
     struct AccountConn;
     struct State {
         QList<SipAccount> accounts;

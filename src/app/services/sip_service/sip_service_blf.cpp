@@ -27,7 +27,7 @@ QString firstGroup(const QRegularExpression& pattern, const QString& text) {
 } // namespace
 
 BlfState SipService::blfStateOf(const QString& ext) const {
-    return s_.blfStates.value(ext, BlfState::unknown);
+    return s_.blfStates.value(ext, BlfState::Unknown);
 }
 
 std::optional<QString> SipService::blfPeerOf(const QString& ext) const {
@@ -48,7 +48,7 @@ void SipService::_subscribeBlf() {
         return;
     for (const QString& ext : s_.blfExts)
         if (!s_.blfStates.contains(ext))
-            s_.blfStates.insert(ext, BlfState::unknown);
+            s_.blfStates.insert(ext, BlfState::Unknown);
     blfQueue_ = s_.blfExts;
     blfLine_ = conn;
     s_.blfSubscribed = true;
@@ -106,22 +106,22 @@ void SipService::_onPresence(const QString& ext, const QString& body) {
             return note.contains(QLatin1String(word));
         });
     };
-    BlfState state = BlfState::idle;
+    BlfState state = BlfState::Idle;
     if (closed || noteHas({"unavailable", "offline"}))
-        state = BlfState::offline;
+        state = BlfState::Offline;
     else if (noteHas({"ringing"}))
-        state = BlfState::ringing;
+        state = BlfState::Ringing;
     else if (noteHas({"phone", "busy", "hold", "in use"}))
-        state = BlfState::busy;
+        state = BlfState::Busy;
     if (blfStateOf(ext) == state)
         return;
     s_.blfStates.insert(ext, state);
-    if (state == BlfState::busy) {
+    if (state == BlfState::Busy) {
         if (!s_.blfSince.contains(ext))
             s_.blfSince.insert(ext, deps_.clock->now());
     } else {
         s_.blfSince.remove(ext);
-        if (state != BlfState::ringing)
+        if (state != BlfState::Ringing)
             s_.blfPeers.remove(ext);
     }
     emit changed();

@@ -197,7 +197,7 @@ void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneC
     s_.incomingShown = true;
     if (deps_.desktop.announceIncoming)
         deps_.desktop.announceIncoming(account.authUser, remoteName(),
-                                       _extractNumber(call->remoteUser()).value_or(QString()));
+                                       extractNumber(call->remoteUser()).value_or(QString()));
     if (deps_.desktop.ringIncoming)
         deps_.desktop.ringIncoming();
     if (s_.autoAnswer)
@@ -328,7 +328,7 @@ media::MediaSession* SipService::currentMedia() const {
 QString SipService::remoteNumber() const {
     if (!s_.currentCall)
         return {};
-    return _extractNumber(s_.currentCall->remoteUser()).value_or(QString());
+    return extractNumber(s_.currentCall->remoteUser()).value_or(QString());
 }
 
 QString SipService::remoteName() const {
@@ -355,7 +355,7 @@ QString SipService::callStatusText() const {
         return isIncoming() ? text::incomingCall : text::calling;
     case CallState::Confirmed:
     case CallState::Stream:
-        return _formatDuration(s_.callDuration);
+        return formatDuration(s_.callDuration);
     case CallState::Hold:
         return text::onHold;
     // Mute and resume change a flag, not the call's stage: a held call still says so, and a
@@ -365,13 +365,13 @@ QString SipService::callStatusText() const {
     case CallState::Unhold:
         if (s_.isHeld)
             return text::onHold;
-        return isConnected() ? _formatDuration(s_.callDuration) : QString();
+        return isConnected() ? formatDuration(s_.callDuration) : QString();
     default:
         return {};
     }
 }
 
-QString SipService::_formatDuration(std::chrono::milliseconds duration) {
+QString SipService::formatDuration(std::chrono::milliseconds duration) {
     const qint64 total = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
     const qint64 hours = total / 3600;
     const qint64 minutes = total / 60 - 60 * hours;
@@ -384,7 +384,7 @@ QString SipService::_formatDuration(std::chrono::milliseconds duration) {
     return QString::number(hours) + u':' + two(minutes) + u':' + two(seconds);
 }
 
-std::optional<QString> SipService::_extractNumber(const std::optional<QString>& text) {
+std::optional<QString> SipService::extractNumber(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
     static const QRegularExpression user(QStringLiteral("sip:([^@>]+)@"));

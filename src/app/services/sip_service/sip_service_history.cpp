@@ -19,10 +19,10 @@ void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
     entry.duration = entry.connected ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                            deps_.clock->now() - *s_.connectedAt)
                                      : std::chrono::milliseconds(0);
-    entry.number = _extractNumber(call->remoteUser()).value_or(QString());
+    entry.number = extractNumber(call->remoteUser()).value_or(QString());
     entry.displayName = call->remoteDisplayName();
-    entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::incoming
-                                                                        : CallDirection::outgoing;
+    entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::Incoming
+                                                                        : CallDirection::Outgoing;
     entry.time = *s_.callStartedAt;
     s_.historyEntries.prepend(entry);
     _persistHistory();

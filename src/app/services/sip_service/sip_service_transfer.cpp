@@ -145,7 +145,7 @@ QString SipService::consultStatusText() const {
 }
 
 QString SipService::consultTarget() const {
-    return _extractNumber(s_.consultUri).value_or(QString());
+    return extractNumber(s_.consultUri).value_or(QString());
 }
 
 } // namespace zadi::app

@@ -96,7 +96,7 @@ double SipService::blfSince(const QString& ext) const {
 }
 
 QString SipService::formatDuration(double seconds) const {
-    return _formatDuration(std::chrono::milliseconds(qint64(seconds * 1000)));
+    return formatDuration(std::chrono::milliseconds(qint64(seconds * 1000)));
 }
 
 } // namespace zadi::app

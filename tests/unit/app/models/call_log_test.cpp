@@ -64,7 +64,7 @@ TEST(CallLogText, ListRoundTripKeepsTheTextByteForByte) {
         R"("time":"2024-11-30T23:59:59.000001","durationMs":0,"connected":false}])");
     const QList<CallLogEntry> entries = CallLogEntry::decodeList(text);
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].direction, CallDirection::incoming);
+    EXPECT_EQ(entries[0].direction, CallDirection::Incoming);
     EXPECT_EQ(entries[0].duration, 456ms);
     EXPECT_TRUE(entries[0].connected);
     EXPECT_EQ(CallLogEntry::encodeList(entries), text);
@@ -74,7 +74,7 @@ TEST(CallLogText, ListRoundTripKeepsTheTextByteForByte) {
 TEST(CallLogText, TimeIsWrittenAsLocalTimeWithMicrosecondsAndNoZone) {
     const TimeZoneOverride zone("<-03>3");
     const CallLogEntry entry{.number = "201",
-                             .direction = CallDirection::incoming,
+                             .direction = CallDirection::Incoming,
                              .time = utc("2025-03-14T12:05:07Z", 4567),
                              .duration = 61'250ms};
     EXPECT_EQ(CallLogEntry::encodeList({entry}),

@@ -418,9 +418,9 @@ TEST_F(GatewayTest, DomainAllowedSendsTheDomainAsAnEncodedQueryValue) {
 }
 
 TEST_F(GatewayTest, BaseUrlTrimsTheHostOrFallsBack) {
-    EXPECT_EQ(GatewayService::_baseUrl(" pbx1.acme \t"), "https://pbx1.acme:8090");
-    EXPECT_EQ(GatewayService::_baseUrl(""), "http://10.0.0.9:8090");
-    EXPECT_EQ(GatewayService::_baseUrl("   "), "http://10.0.0.9:8090");
+    EXPECT_EQ(GatewayService::baseUrl(" pbx1.acme \t"), "https://pbx1.acme:8090");
+    EXPECT_EQ(GatewayService::baseUrl(""), "http://10.0.0.9:8090");
+    EXPECT_EQ(GatewayService::baseUrl("   "), "http://10.0.0.9:8090");
 }
 
 TEST_F(GatewayTest, DeviceRegistrationAndTrunkStatusMakeNoRequest) {
@@ -459,9 +459,9 @@ TEST(DeviceMeta, IsComputedOncePerProcess) {
     GatewayService::Settings settings;
     settings.deviceInfo = &info;
     GatewayService::configure(settings);
-    const auto first = GatewayService::_deviceMeta();
+    const auto first = GatewayService::deviceMeta();
     info.computer = "pc-2";
-    EXPECT_EQ(GatewayService::_deviceMeta(), first);
+    EXPECT_EQ(GatewayService::deviceMeta(), first);
     EXPECT_EQ(first.model, "pc-1");
     GatewayService::configure({});
 }

@@ -119,13 +119,13 @@ TEST_F(PresenceTest, RoundTripComesFromThePreviousAnsweredHeartbeat) {
     sim().command({{"cmd", "reset"}});
     sim().script("/presence", {{"hang", true}, {"status", 503}, {"body", "{}"}});
     zadi::test::wait([&]() -> QCoro::Task<void> {
-        auto beat = PresenceService::_beat("201", sim().host());
+        auto beat = PresenceService::beat("201", sim().host());
         zadi::test::spinFor(150ms);
         clock().advance(90ms);
         sim().command({{"cmd", "release"}});
         co_await std::move(beat);
     }());
-    zadi::test::wait(PresenceService::_beat("201", sim().host()));
+    zadi::test::wait(PresenceService::beat("201", sim().host()));
 
     const auto bodies = beats();
     ASSERT_EQ(bodies.size(), 2u);
@@ -157,7 +157,7 @@ TEST_F(PresenceTest, CallFiguresReachOnlyTheCallsExtensionAndSurviveTheCall) {
 
     zadi::test::wait(PresenceService::sampleCall(statsOf(exampleCall), "201"));
     EXPECT_EQ(PresenceService::callFigures(), (CallFigures{"201", true, 43, 3, 0.5, "engine"}));
-    zadi::test::wait(PresenceService::_beatAll());
+    zadi::test::wait(PresenceService::beatAll());
     zadi::test::wait(PresenceService::flushCall());
 
     const auto bodies = beats();
@@ -189,7 +189,7 @@ TEST_F(PresenceTest, HeartbeatRepliesReachRemoteConfigOnlyWhilePaired) {
     const QJsonObject desired{
         {"auth", "ok"}, {"settings_version", 3}, {"settings", QJsonObject{{"dnd", true}}}};
     sim().script("/presence", {{"json", desired}});
-    zadi::test::wait(PresenceService::_beat("201", sim().host()));
+    zadi::test::wait(PresenceService::beat("201", sim().host()));
     EXPECT_EQ(config().appliedSettingsVersion(), -1);
 
     pair("tok-1", {{"settings_version", 3}, {"settings", QJsonObject{{"dnd", true}}}});
@@ -198,7 +198,7 @@ TEST_F(PresenceTest, HeartbeatRepliesReachRemoteConfigOnlyWhilePaired) {
                    {"device_id", config().deviceId()},
                    {"desired", QJsonObject{{"settings_version", 4},
                                            {"settings", QJsonObject{{"dnd", false}}}}}});
-    zadi::test::wait(PresenceService::_beat("201", sim().host()));
+    zadi::test::wait(PresenceService::beat("201", sim().host()));
     EXPECT_EQ(config().appliedSettingsVersion(), 4);
     const auto last = sim().requests("/presence").last();
     EXPECT_EQ(CentralSim::header(last, "X-Device-Token"), "tok-1");
@@ -207,7 +207,7 @@ TEST_F(PresenceTest, HeartbeatRepliesReachRemoteConfigOnlyWhilePaired) {
 
     // Support revokes the device: the next heartbeat reply forgets the token.
     sim().command({{"cmd", "revoke"}, {"device_id", config().deviceId()}});
-    zadi::test::wait(PresenceService::_beat("201", sim().host()));
+    zadi::test::wait(PresenceService::beat("201", sim().host()));
     EXPECT_EQ(config().token(), "");
 }
 

@@ -34,12 +34,12 @@ TEST_F(BlfTest, TheListIsCleanedAndStored) {
     wait(service->setBlfExts({" 201", "202", "201", "", "  "}));
     EXPECT_EQ(service->blfExts(), (QStringList{"201", "202"}));
     EXPECT_EQ(preferences.getStringList("blf_exts"), (QStringList{"201", "202"}));
-    EXPECT_EQ(service->blfStateOf("203"), BlfState::unknown);
+    EXPECT_EQ(service->blfStateOf("203"), BlfState::Unknown);
 }
 
 TEST_F(BlfTest, PresenceNotesDecideTheLamp) {
     line->reportNotify(presence("202", "open", "On the phone"));
-    EXPECT_EQ(service->blfStateOf("202"), BlfState::busy);
+    EXPECT_EQ(service->blfStateOf("202"), BlfState::Busy);
     const auto since = service->blfSinceOf("202");
     ASSERT_TRUE(since);
     line->reportNotify(
@@ -49,14 +49,14 @@ TEST_F(BlfTest, PresenceNotesDecideTheLamp) {
     line->reportNotify(presence("202", "open", "Busy"));
     EXPECT_EQ(service->blfSinceOf("202"), since) << "busy since the first busy report";
     line->reportNotify(presence("202", "open", "Ringing"));
-    EXPECT_EQ(service->blfStateOf("202"), BlfState::ringing);
+    EXPECT_EQ(service->blfStateOf("202"), BlfState::Ringing);
     EXPECT_EQ(service->blfPeerOf("202"), "Maria · 203") << "ringing keeps the peer";
     EXPECT_FALSE(service->blfSinceOf("202"));
     line->reportNotify(presence("202", "open", "Ready"));
-    EXPECT_EQ(service->blfStateOf("202"), BlfState::idle);
+    EXPECT_EQ(service->blfStateOf("202"), BlfState::Idle);
     EXPECT_FALSE(service->blfPeerOf("202"));
     line->reportNotify(presence("202", "closed", "On the phone"));
-    EXPECT_EQ(service->blfStateOf("202"), BlfState::offline);
+    EXPECT_EQ(service->blfStateOf("202"), BlfState::Offline);
 }
 
 struct PeerCase {
@@ -94,8 +94,8 @@ TEST_F(BlfTest, ATerminatedDialogClearsThePeerAndOddBodiesChangeNothing) {
         QByteArray("<!DOCTYPE x [<!ENTITY a \"On the phone\">]><presence entity=\"sip:202@x\">"
                    "<note>&a;</note></presence>"));
     line->reportNotify(presence("202", "open", "On the phone") + QByteArray(100 * 1024, ' '));
-    EXPECT_EQ(service->blfStateOf("999"), BlfState::unknown);
-    EXPECT_EQ(service->blfStateOf("202"), BlfState::idle) << "entities are not expanded";
+    EXPECT_EQ(service->blfStateOf("999"), BlfState::Unknown);
+    EXPECT_EQ(service->blfStateOf("202"), BlfState::Idle) << "entities are not expanded";
     EXPECT_EQ(notifications, before + 1);
 }
 

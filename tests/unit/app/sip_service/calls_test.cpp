@@ -75,7 +75,7 @@ TEST_F(SipServiceTest, AnIncomingCallRingsOnceIsAnsweredAndEndsInTheHistory) {
     const CallLogEntry entry = service->history().front();
     EXPECT_EQ(entry.number, "203");
     EXPECT_EQ(entry.displayName, "Maria");
-    EXPECT_EQ(entry.direction, CallDirection::incoming);
+    EXPECT_EQ(entry.direction, CallDirection::Incoming);
     EXPECT_TRUE(entry.connected);
     EXPECT_EQ(entry.duration, 7000ms);
     EXPECT_EQ(entry.time, clock.now() - 8s) << "when the call was first seen";
@@ -210,17 +210,17 @@ TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {
 }
 
 TEST(Durations, ReadAsMinutesOrHours) {
-    EXPECT_EQ(SipService::_formatDuration(7s), "0:07");
-    EXPECT_EQ(SipService::_formatDuration(754s), "12:34");
-    EXPECT_EQ(SipService::_formatDuration(3723s), "1:02:03");
-    EXPECT_EQ(SipService::_formatDuration(999ms), "0:00");
+    EXPECT_EQ(SipService::formatDuration(7s), "0:07");
+    EXPECT_EQ(SipService::formatDuration(754s), "12:34");
+    EXPECT_EQ(SipService::formatDuration(3723s), "1:02:03");
+    EXPECT_EQ(SipService::formatDuration(999ms), "0:00");
 }
 
 TEST(Numbers, ComeFromTheUserPartOfAnAddress) {
-    EXPECT_EQ(SipService::_extractNumber(QString("sip:203@pbx.test")), "203");
-    EXPECT_EQ(SipService::_extractNumber(QString("<sip:204@pbx.test>")), "204");
-    EXPECT_EQ(SipService::_extractNumber(QString("<205>")), "205");
-    EXPECT_EQ(SipService::_extractNumber(std::nullopt), std::nullopt);
+    EXPECT_EQ(SipService::extractNumber(QString("sip:203@pbx.test")), "203");
+    EXPECT_EQ(SipService::extractNumber(QString("<sip:204@pbx.test>")), "204");
+    EXPECT_EQ(SipService::extractNumber(QString("<205>")), "205");
+    EXPECT_EQ(SipService::extractNumber(std::nullopt), std::nullopt);
 }
 
 TEST_F(SipServiceTest, AFailedCallSaysWhyUnlessSomebodyChoseToEndIt) {

@@ -39,7 +39,7 @@ TEST_F(SipServiceTest, DurationsAreWholeMillisecondsOfTheAnsweredPart) {
     clock.advance(456ms);
     line.reportCall(call, CallState::Ended, sip::Originator::Local);
     EXPECT_EQ(service->history().front().duration, 456ms);
-    EXPECT_EQ(service->history().front().direction, CallDirection::outgoing);
+    EXPECT_EQ(service->history().front().direction, CallDirection::Outgoing);
 }
 
 TEST_F(SipServiceTest, AnUnreadableHistoryLoadsEmptyAndStaysStoredUntilReplaced) {
