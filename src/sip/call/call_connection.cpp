@@ -6,7 +6,7 @@
 #include "sip/call/call_private.h"
 
 #include "platform/debug_log.h"
-#include "sip/ua/reconnect_queue.h"
+#include "sip/core/reconnect_queue.h"
 
 namespace zadi::sip {
 namespace {

@@ -3,7 +3,7 @@
 // requests that must outlive a dropped connection, and how a call tells its owner that it is
 // over.
 
-#include "sip/ua/user_agent.h"
+#include "sip/call/media_factory.h"
 
 #include <functional>
 

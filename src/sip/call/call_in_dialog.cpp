@@ -5,7 +5,7 @@
 
 #include "media/sdp_text.h"
 #include "platform/debug_log.h"
-#include "sip/ua/reconnect_queue.h"
+#include "sip/core/reconnect_queue.h"
 
 #include <QCoro/QCoroTask>
 

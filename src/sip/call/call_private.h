@@ -9,8 +9,8 @@
 #include "sip/call/call_context.h"
 #include "sip/call/dialog.h"
 #include "sip/call/session_timer.h"
-#include "sip/ua/challenge_responder.h"
-#include "sip/ua/endpoint.h"
+#include "sip/core/challenge_responder.h"
+#include "sip/core/endpoint.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "sip/call/dialog.h"
 
-#include "sip/ua/endpoint.h"
+#include "sip/core/endpoint.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // phones losing the same server do not all come back in the same second.
 
 #include "platform/clock.h"
-#include "sip/ua/random_source.h"
+#include "sip/core/random_source.h"
 
 namespace zadi::sip {
 

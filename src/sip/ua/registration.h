@@ -3,8 +3,8 @@
 // refreshed before the granted time runs out, 423 answered with the server's Min-Expires,
 // challenges answered once, and removal of every binding ("Contact: *", "Expires: 0").
 
-#include "sip/ua/challenge_responder.h"
-#include "sip/ua/endpoint.h"
+#include "sip/core/challenge_responder.h"
+#include "sip/core/endpoint.h"
 #include "sip/ua/registration_state.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 // Contact, no Accept of ours), challenges answered once, renewal at half the granted time, every
 // NOTIFY answered and handed on, and the end when the server terminates it or refuses it.
 
-#include "sip/ua/challenge_responder.h"
-#include "sip/ua/endpoint.h"
+#include "sip/core/challenge_responder.h"
+#include "sip/core/endpoint.h"
 
 #include <functional>
 #include <optional>

@@ -4,15 +4,15 @@
 #include "platform/debug_log.h"
 #include "sip/call/call.h"
 #include "sip/call/call_registry.h"
+#include "sip/core/endpoint.h"
+#include "sip/core/reconnect_queue.h"
+#include "sip/core/transaction_layer.h"
 #include "sip/message/message.h"
 #include "sip/transport/certificate_fingerprint.h"
 #include "sip/transport/websocket_transport.h"
-#include "sip/ua/endpoint.h"
 #include "sip/ua/reconnect_backoff.h"
-#include "sip/ua/reconnect_queue.h"
 #include "sip/ua/registration.h"
 #include "sip/ua/subscription.h"
-#include "sip/ua/transaction_layer.h"
 
 #include <QUuid>
 

@@ -6,8 +6,9 @@
 // they are re-INVITEd over the new connection once registered again, and a hang-up made while
 // the connection is down is sent when it is back (within 32 s).
 
+#include "sip/call/media_factory.h"
+#include "sip/core/random_source.h"
 #include "sip/transport/transport.h"
-#include "sip/ua/random_source.h"
 #include "sip/ua/registration_state.h"
 #include "sip/ua/user_agent_settings.h"
 
@@ -23,7 +24,6 @@ namespace zadi::platform {
 class Clock;
 }
 namespace zadi::media {
-class MediaSession;
 struct AudioConstraints;
 } // namespace zadi::media
 
@@ -31,10 +31,6 @@ namespace zadi::sip {
 
 class Call;
 class Message;
-
-// Makes the media of a new call with the devices and processing of the constraints.
-using MediaSessionFactory =
-    std::function<std::unique_ptr<media::MediaSession>(const media::AudioConstraints&)>;
 
 using SubscriptionId = std::uint64_t;
 using TransportFactory = std::function<std::unique_ptr<Transport>(const UserAgentSettings&)>;

@@ -1,6 +1,6 @@
 #include "platform/manual_clock.h"
+#include "sip/core/transaction_layer.h"
 #include "sip/ua/reconnect_backoff.h"
-#include "sip/ua/transaction_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sip/ua/transaction_layer.h"
+#include "sip/core/transaction_layer.h"
 
 namespace zadi::sip {
 

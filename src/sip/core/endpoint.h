@@ -4,9 +4,9 @@
 // the transaction layer the requests go out through.
 
 #include "platform/clock.h"
+#include "sip/core/random_source.h"
+#include "sip/core/transaction_layer.h"
 #include "sip/message/message.h"
-#include "sip/ua/random_source.h"
-#include "sip/ua/transaction_layer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sip/ua/random_source.h"
+#include "sip/core/random_source.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "sip/ua/reconnect_queue.h"
+#include "sip/core/reconnect_queue.h"
 
 #include "platform/debug_log.h"
 

@@ -6,8 +6,8 @@
 // given up `kPatience` after it was handed in.
 
 #include "platform/clock.h"
+#include "sip/core/transaction_layer.h"
 #include "sip/message/message.h"
-#include "sip/ua/transaction_layer.h"
 
 #include <functional>
 #include <map>

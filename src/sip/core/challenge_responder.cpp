@@ -1,4 +1,4 @@
-#include "sip/ua/challenge_responder.h"
+#include "sip/core/challenge_responder.h"
 
 #include "sip/auth/digest.h"
 

@@ -1,4 +1,4 @@
-#include "sip/ua/endpoint.h"
+#include "sip/core/endpoint.h"
 
 #include "platform/debug_log_text.h"
 

@@ -4,9 +4,9 @@
 // again, the credentials were refused and the request fails instead of looping. A stale nonce is
 // answered again a few times, since the credentials were right.
 
+#include "sip/core/endpoint.h"
 #include "sip/message/expected.h"
 #include "sip/message/message.h"
-#include "sip/ua/endpoint.h"
 
 #include <optional>
 #include <string>
