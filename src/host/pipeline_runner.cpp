@@ -1,8 +1,7 @@
 #include "host/pipeline_runner.h"
 
+#include "gst/bus_forward.h"
 #include "host/completion.h"
-
-#include <QMetaObject>
 
 namespace zadi::host {
 
@@ -26,20 +25,9 @@ struct PipelineRunner::Waiter {
 
 PipelineRunner::PipelineRunner(GstElement* pipeline, MessageHandler onMessage)
     : pipeline_(pipeline)
-    , onMessage_(std::move(onMessage)) {
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(
-        bus,
-        [](GstBus*, GstMessage* message, gpointer self) {
-            // Any thread: take a reference and queue the message for the event loop.
-            std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
-            auto* runner = static_cast<PipelineRunner*>(self);
-            QMetaObject::invokeMethod(
-                runner, [runner, held] { runner->deliver(held.get()); }, Qt::QueuedConnection);
-            return GST_BUS_DROP;
-        },
-        this, nullptr);
-    gst_object_unref(bus);
+    , onMessage_(std::move(onMessage))
+    , mailbox_(gst::MainLoopMailbox::create()) {
+    gst::forwardBus(pipeline_, mailbox_, [this](GstMessage* message) { deliver(message); });
 }
 
 void retire(std::unique_ptr<PipelineRunner> runner) {
@@ -57,7 +45,7 @@ QString interrupted() {
 }
 
 void PipelineRunner::stop() {
-    stopped_ = true;
+    mailbox_->close();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     if (waiter_) {
         waiter_->outcome.complete(interrupted());
@@ -66,16 +54,11 @@ void PipelineRunner::stop() {
 
 PipelineRunner::~PipelineRunner() {
     stop();
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    gst::stopForwarding(pipeline_);
     gst_object_unref(pipeline_);
 }
 
 void PipelineRunner::deliver(GstMessage* message) {
-    if (stopped_) {
-        return;
-    }
     delivering_ = true;
     if (waiter_) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
@@ -115,12 +98,9 @@ QCoro::Task<QString> PipelineRunner::changeState(GstState target, platform::Cloc
     if (gst_element_set_state(pipeline_, target) == GST_STATE_CHANGE_FAILURE) {
         // The element's own error, posted during the change, is queued ahead of this answer
         // and wins when there is one.
-        QMetaObject::invokeMethod(
-            this,
-            [outcome = waiter_->outcome] {
-                outcome.complete(QStringLiteral("o dispositivo recusou a mudança de estado"));
-            },
-            Qt::QueuedConnection);
+        mailbox_->post([outcome = waiter_->outcome] {
+            outcome.complete(QStringLiteral("o dispositivo recusou a mudança de estado"));
+        });
     }
     co_return co_await waiting;
 }

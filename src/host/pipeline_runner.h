@@ -4,6 +4,7 @@
 // it. Destroying the runner stops the pipeline (joining its threads) and drops undelivered
 // messages.
 
+#include "gst/main_loop_mailbox.h"
 #include "platform/clock.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@
 
 namespace zadi::host {
 
-// A QObject only as the target of queued calls and deleteLater; it has no signals.
+// A QObject only for deleteLater; it has no signals.
 class PipelineRunner final : public QObject {
 public:
     using MessageHandler = std::function<void(GstMessage*)>;
@@ -48,7 +49,7 @@ private:
 
     GstElement* pipeline_;
     MessageHandler onMessage_;
-    bool stopped_ = false;
+    std::shared_ptr<gst::MainLoopMailbox> mailbox_;
     bool delivering_ = false;
     friend void retire(std::unique_ptr<PipelineRunner> runner);
     struct Waiter;

@@ -2,6 +2,7 @@
 
 #include "dtmf_injector.h"
 #include "echo_cancel_route.h"
+#include "gst/bus_forward.h"
 #include "gst/element.h"
 #include "recording_branch.h"
 #include "stats_translation.h"
@@ -17,10 +18,6 @@ namespace zadi::media {
 namespace session {
 
 void freeBridge(gpointer data, GClosure*) {
-    delete static_cast<Bridge*>(data);
-}
-
-void freeBridgePlain(gpointer data) {
     delete static_cast<Bridge*>(data);
 }
 
@@ -40,7 +37,7 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
                              const MediaEngineSettings& settings, platform::Clock& clock)
     : clock_(clock)
     , settings_(settings)
-    , mailbox_(MainLoopMailbox::create())
+    , mailbox_(gst::MainLoopMailbox::create())
     , dtmf_(std::make_shared<DtmfInjector>())
     , tones_(
           clock, [this](int event) { dtmf_->start(event); }, [this] { dtmf_->stop(); })
@@ -70,9 +67,7 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
 
 WebRtcSession::~WebRtcSession() {
     close();
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    gst::stopForwarding(pipeline_);
     release();
 }
 
@@ -89,21 +84,13 @@ void WebRtcSession::release() {
 }
 
 void WebRtcSession::watchBus() {
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(
-        bus,
-        [](GstBus*, GstMessage* message, gpointer data) {
+    // Errors end the session; element messages carry the far end's DTMF events.
+    gst::forwardBus(
+        pipeline_, mailbox_, [this](GstMessage* message) { onBusMessage(message); },
+        [](GstMessage* message) {
             const auto type = GST_MESSAGE_TYPE(message);
-            if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_ELEMENT) {
-                gst_message_ref(message);
-                std::shared_ptr<GstMessage> held(message, gst_message_unref);
-                static_cast<Bridge*>(data)->post(
-                    [held](WebRtcSession& s) { s.onBusMessage(held.get()); });
-            }
-            return GST_BUS_DROP;
-        },
-        new Bridge{mailbox_, this}, freeBridgePlain);
-    gst_object_unref(bus);
+            return type == GST_MESSAGE_ERROR || type == GST_MESSAGE_ELEMENT;
+        });
 }
 
 void WebRtcSession::onBusMessage(GstMessage* message) {

@@ -18,9 +18,12 @@
 #include <memory>
 #include <optional>
 
+namespace zadi::gst {
+class MainLoopMailbox;
+}
+
 namespace zadi::media {
 
-class MainLoopMailbox;
 class DtmfInjector;
 class EchoCancelRoute;
 class RecordingBranch;
@@ -101,7 +104,7 @@ private:
 
     platform::Clock& clock_;
     MediaEngineSettings settings_;
-    std::shared_ptr<MainLoopMailbox> mailbox_;
+    std::shared_ptr<gst::MainLoopMailbox> mailbox_;
     GstElement* pipeline_ = nullptr;
     GstElement* webrtc_ = nullptr;
     GstElement* source_ = nullptr;

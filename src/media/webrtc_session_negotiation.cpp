@@ -76,7 +76,7 @@ struct PendingAwaiter {
 };
 
 struct PromiseContext {
-    std::shared_ptr<MainLoopMailbox> mailbox;
+    std::shared_ptr<gst::MainLoopMailbox> mailbox;
     std::shared_ptr<WebRtcSession::Pending> pending;
 };
 

@@ -12,7 +12,7 @@
 //   webrtc_session_negotiation.cpp offers and answers, and the requests to the engine under them
 //   webrtc_session_dtmf.cpp        DTMF digits to the queue (dtmf_queue.h) and back from the bus
 
-#include "main_loop_mailbox.h"
+#include "gst/main_loop_mailbox.h"
 #include "media_direction.h"
 #include "webrtc_session.h"
 
@@ -25,7 +25,7 @@ namespace zadi::media::session {
 // Lets a GStreamer thread reach the session: work is posted through the mailbox and runs only
 // while the session is open, so `session` is never touched after it closed.
 struct Bridge {
-    std::shared_ptr<MainLoopMailbox> mailbox;
+    std::shared_ptr<gst::MainLoopMailbox> mailbox;
     WebRtcSession* session;
 
     template <typename Work> void post(Work work) {
@@ -33,9 +33,8 @@ struct Bridge {
     }
 };
 
-// Destroy notifiers for a Bridge handed to a signal or to a bus handler.
+// Destroy notifier for a Bridge handed to a signal.
 void freeBridge(gpointer data, GClosure*);
-void freeBridgePlain(gpointer data);
 
 // The shape of a GObject "notify::" handler.
 using NotifyHandler = void (*)(GObject*, GParamSpec*, gpointer);

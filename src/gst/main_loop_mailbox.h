@@ -1,6 +1,6 @@
 #pragma once
-// Carries work from GStreamer's threads to the thread that owns a session. Work posted after
-// close() is dropped, so nothing runs against a session that is gone.
+// Carries work from GStreamer's threads to the thread that owns a pipeline. Work posted after
+// close() is dropped, so nothing runs against an owner that is gone.
 
 #include <QObject>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace zadi::media {
+namespace zadi::gst {
 
 class MainLoopMailbox final : public QObject {
 public:
@@ -37,4 +37,4 @@ private:
     std::atomic<bool> open_{true};
 };
 
-} // namespace zadi::media
+} // namespace zadi::gst
