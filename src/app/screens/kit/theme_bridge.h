@@ -2,7 +2,7 @@
 // The theme as QML sees it (the singleton `Theme`): the colour roles of the current brightness and
 // the component settings, switching between light and dark with the desktop.
 
-#include "app_theme.h"
+#include "app/theme/app_theme.h"
 
 #include <QObject>
 #include <QVariantMap>
