@@ -10,8 +10,8 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check screenshots bench package deps-run deps-demo \
-	deps-package deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check layer-check screenshots bench package \
+	deps-run deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
@@ -46,6 +46,10 @@ build-test: deps-test
 # Every C++ file as .clang-format lays it out; runs in seconds, before any build.
 format-check: deps-test
 	@bash scripts/check-format.sh
+
+# No source folder includes one above it (see scripts/check-layers.sh).
+layer-check:
+	@bash scripts/check-layers.sh
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
