@@ -31,7 +31,8 @@ TestCase {
     function shownScreen(shell) {
         const stack = findChild(shell, "tabStack");
         verify(stack, "tab stack present");
-        return stack.children[stack.currentIndex];
+        const child = stack.children[stack.currentIndex];
+        return child.item || child;
     }
 
     function test_panelHiddenOnlyByBooleanFalse_data() {
@@ -52,6 +53,16 @@ TestCase {
         compare(barLabels(shell), data.labels);
         const bar = findChild(shell, "navigationBar");
         compare(bar.entries.length, data.labels.length);
+    }
+
+    // A panel switched off by the central server is not built at all, and comes back with its tab.
+    function test_panelExistsOnlyWithItsTab() {
+        const shell = makeShell({ remoteSettings: { blf_enabled: false } });
+        verify(!findChild(shell, "BlfScreen"), "no panel behind a hidden tab");
+        shell.remoteSettings = {};
+        tryVerify(() => findChild(shell, "BlfScreen") !== null);
+        shell.selectedIndex = 1;
+        compare(shownScreen(shell).objectName, "BlfScreen");
     }
 
     function test_opensOnDialer() {

@@ -51,7 +51,12 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: TabRules.screens.indexOf(shell.tabs[shell.shownIndex].screen)
                 DialerScreen {}
-                BlfScreen {}
+                // The panel exists only while its tab does, so that no lamp clock runs hidden.
+                Loader {
+                    objectName: "blfSlot"
+                    active: shell.tabs.some(tab => tab.screen === "blf")
+                    sourceComponent: BlfScreen {}
+                }
                 InAppContactsScreen {}
                 HistoryScreen {}
                 AccountScreen {}
