@@ -75,10 +75,11 @@ void pastCallsOffline(ScreenStage& stage) {
 }
 
 // A call answered 75 seconds ago whose media reports these figures.
-void callWith(ScreenStage& stage, double rttMs, double jitterMs, double lost) {
+void callWith(ScreenStage& stage, double rttMs, double jitterMs, double lost,
+              const QString& echoCanceller = QString()) {
     registered(stage);
     stage.outgoing(QStringLiteral("Bruno Lima"), QStringLiteral("202"));
-    stage.callStats(rttMs, jitterMs, lost, 1000 - lost);
+    stage.callStats(rttMs, jitterMs, lost, 1000 - lost, echoCanceller);
     stage.callEvent(QStringLiteral("progress"));
     stage.callEvent(QStringLiteral("confirmed"));
     stage.advance(75000);
@@ -88,6 +89,9 @@ void activeCall(ScreenStage& stage) {
 }
 void poorCall(ScreenStage& stage) {
     callWith(stage, 380, 40, 90);
+}
+void callWithoutEchoCanceller(ScreenStage& stage) {
+    callWith(stage, 40, 4, 0, QStringLiteral("none"));
 }
 void mutedHeldCall(ScreenStage& stage) {
     activeCall(stage);
@@ -309,6 +313,7 @@ const std::vector<Scene> kScenes = {
     {"call-outgoing-ringing", ringingOut, "CallScreen {}"},
     {"call-active", activeCall, "CallScreen {}"},
     {"call-active-poor-quality", poorCall, "CallScreen {}"},
+    {"call-active-no-echo-canceller", callWithoutEchoCanceller, "CallScreen {}"},
     {"call-muted-on-hold", mutedHeldCall, "CallScreen {}"},
     {"call-keypad", activeCall,
      "CallScreen { id: s; Component.onCompleted: window.after(() => { "
