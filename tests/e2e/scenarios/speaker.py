@@ -80,6 +80,8 @@ def main():
     app.act(app.find("combo", SPEAKER_PICKER))
     app.press("list item", "Headset")
     env.wait_until(lambda: picker_shows(app, "Headset"), 10, "'Headset' shown as the call speaker")
+    # The list fades out after a choice; an Escape before it has gone only ends the fade.
+    app.absent("list item", "Headset")
     app.screenshot("speaker-headset")
     app.key("Escape")
     app.find("heading", "Conta")
