@@ -318,6 +318,7 @@ private:
     void _onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                  const sip::CallEvent& event);
     bool handleConsultEvent(const std::shared_ptr<PhoneCall>& call, const sip::CallEvent& event);
+    void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
     void ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);

@@ -182,6 +182,7 @@ void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr
     s_.isMuted = false;
     s_.isHeld = false;
     s_.callState = event.state;
+    continueConsultation(account);
     emit changed();
     // Cancelled and rejected calls end as somebody chose; anything else is worth telling.
     const bool chosen =

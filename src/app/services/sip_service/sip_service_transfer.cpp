@@ -2,6 +2,8 @@
 
 #include "platform/debug_log.h"
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace zadi::app {
@@ -38,6 +40,30 @@ bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
         return true;
     }
     return false;
+}
+
+// The held call ended during the consultation: the consultation goes on as the ordinary call,
+// with its screen and its hang-up button. One not placed yet arrives as a new call.
+void SipService::continueConsultation(const SipAccount& account) {
+    s_.awaitingConsult = false;
+    const auto consult = std::exchange(s_.consultCall, nullptr);
+    const bool confirmed = std::exchange(s_.consultConfirmed, false);
+    if (!consult)
+        return;
+    s_.currentCall = consult;
+    s_.currentCallId = consult->id();
+    s_.currentUa = lineOf(account.id);
+    s_.callStartedAt = deps_.clock->now();
+    s_.connectedAt.reset();
+    s_.callDuration = 0ms;
+    s_.remoteAudioTrack = consult;
+    _applyVolume();
+    s_.callState = confirmed ? CallState::Confirmed : CallState::Progress;
+    if (!confirmed)
+        return;
+    s_.connectedAt = deps_.clock->now();
+    _startDurationTimer();
+    _startStatsSampling(account, consult);
 }
 
 bool SipService::releasedByTransfer(const PhoneCall& call, sip::CallState state) const {

@@ -112,5 +112,32 @@ TEST_F(TransferTest, ARefusedConsultationLeavesTheHeldCallOnHold) {
     EXPECT_TRUE(service->history().isEmpty()) << "a consultation leaves no entry";
 }
 
+TEST_F(TransferTest, WhenTheHeldCallEndsTheConsultationBecomesTheCall) {
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Confirmed);
+    line->reportCall(held, CallState::Ended, sip::Originator::Remote);
+    EXPECT_FALSE(service->hasConsultCall());
+    ASSERT_TRUE(service->hasCurrentCall()) << "the consultation keeps a screen to hang it up";
+    EXPECT_EQ(service->callState(), CallState::Confirmed);
+    clock.advance(3s);
+    EXPECT_EQ(service->callDuration(), 3s);
+
+    service->hangup();
+    EXPECT_EQ(call->hangups, 1);
+    line->reportCall(call, CallState::Ended, sip::Originator::Local);
+    EXPECT_FALSE(service->hasCurrentCall());
+    ASSERT_EQ(service->history().size(), 2);
+}
+
+TEST_F(TransferTest, AConsultationPlacedAfterTheHeldCallEndedIsAnOrdinaryCall) {
+    wait(service->attendedStart("204"));
+    line->reportCall(held, CallState::Ended, sip::Originator::Remote);
+    EXPECT_FALSE(service->awaitingConsult());
+    auto call = outgoing("late-1", "204");
+    line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    EXPECT_FALSE(service->hasConsultCall());
+    EXPECT_TRUE(service->hasCurrentCall());
+}
+
 } // namespace
 } // namespace zadi::app::test
