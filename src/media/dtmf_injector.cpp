@@ -2,6 +2,8 @@
 
 #include <gst/rtp/gstrtpbuffer.h>
 
+#include <algorithm>
+
 namespace zadi::media {
 
 void DtmfInjector::configure(int payloadType, int eventClockRate, int audioClockRate) {
@@ -66,8 +68,10 @@ void DtmfInjector::process(GstBuffer** buffer) {
         GST_CLOCK_TIME_IS_VALID(length)
             ? static_cast<std::uint32_t>(gst_util_uint64_scale(length, eventRate_, GST_SECOND))
             : scale(960);
+    // The field has 16 bits: an event longer than that (1.36 s at a 48 kHz event clock) says
+    // the longest it can rather than wrapping round to a short one.
     if (endPackets_ == 0)
-        duration_ = scale(timestamp - startTimestamp_) + frame;
+        duration_ = std::min<std::uint32_t>(scale(timestamp - startTimestamp_) + frame, 0xFFFF);
     // The first packet always starts the event: a receiver announces it from there.
     if (endPackets_ == 0 && event.stopped && !first_)
         endPackets_ = 3; // the end of an event is sent three times

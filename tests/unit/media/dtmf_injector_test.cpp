@@ -105,5 +105,15 @@ TEST_F(DtmfInjectorTest, EventsOnAndOffBeforeAnyPacketStillGoOutInOrder) {
               "+1 /1:320 /1:320 /1:320 +1 /1:320 /1:320 /1:320 +11 /11:320 /11:320 /11:320 a ");
 }
 
+TEST_F(DtmfInjectorTest, AnEventLongerThanTheDurationFieldEndsAtItsLongest) {
+    injector.configure(eventPt, 48000, 48000);
+    injector.start(0);
+    stream(injector, 80); // 1.6 s: past 65,535 units of the 48 kHz event clock
+    injector.stop();
+    const auto ending = stream(injector, 1);
+    ASSERT_TRUE(ending.front().end);
+    EXPECT_EQ(ending.front().duration, 0xFFFF);
+}
+
 } // namespace
 } // namespace zadi::media
