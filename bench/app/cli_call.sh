@@ -11,6 +11,7 @@
 # Needs root.
 #   bench/app/cli_call.sh BUILD [RUNS] [SECONDS]
 # ZADI_BENCH_JSON=FILE keeps every run's figures as JSON lines.
+# ZADI_BENCH_CAPTURE_FRAGMENT=MS runs zadi-cli with --capture-fragment MS (5 to 20).
 set -uo pipefail
 source "$(dirname "$0")/rig_env.sh"
 BUILD="$(cd "${1:?usage: cli_call.sh BUILD [RUNS] [SECONDS]}" && pwd)"
@@ -25,7 +26,8 @@ cli() {
   local name=$1 ext=$2
   shift 2
   printf 'secret%s\n' "$ext" > "$DIR/pw$ext" && chmod 600 "$DIR/pw$ext"
-  "$CLI" "$@" --capture mic --playout speaker --ws-url "$WSS" --domain pbx.test --user "$ext" \
+  "$CLI" "$@" --capture mic --playout speaker ${ZADI_BENCH_CAPTURE_FRAGMENT:+--capture-fragment \
+    "$ZADI_BENCH_CAPTURE_FRAGMENT"} --ws-url "$WSS" --domain pbx.test --user "$ext" \
     --password-file "$DIR/pw$ext" --pin-certificate "$PIN" > "$DIR/$name.out" 2> "$DIR/$name.err" &
   started $!
   CLI_PID=$!

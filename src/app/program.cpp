@@ -76,6 +76,21 @@ RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& prefe
     return dependencies;
 }
 
+// The media settings a user may change in the settings file: `capture_fragment_ms` trades a
+// few milliseconds of delay for fewer wake-ups of the program and the sound server.
+media::MediaEngineSettings mediaSettings(const platform::Preferences& preferences) {
+    media::MediaEngineSettings settings;
+    const QString key = QStringLiteral("capture_fragment_ms");
+    if (!preferences.contains(key))
+        return settings;
+    const auto fragment = media::captureFragmentOf(preferences.getDouble(key).value_or(0));
+    if (fragment)
+        settings.captureFragment = *fragment;
+    else
+        platform::debugLog(key + QStringLiteral(" ignored: it takes 5 to 20 (milliseconds)"));
+    return settings;
+}
+
 } // namespace
 
 std::variant<QList<SipAccount>, QString> readProvisioning(const QString& path) {
@@ -120,7 +135,7 @@ struct Program::Parts {
     // made after the window is on screen and the lines have registered, or by a call that
     // comes sooner.
     std::optional<media::MediaEngine> media;
-    DeferredStart mediaStart{clock, [this] { media.emplace(media::MediaEngineSettings{}, clock); }};
+    DeferredStart mediaStart{clock, [this] { media.emplace(mediaSettings(preferences), clock); }};
     media::MediaEngine& mediaEngine() {
         mediaStart.runNow();
         return *media;

@@ -9,10 +9,17 @@
 #include <gst/gst.h>
 #include <openssl/crypto.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
 namespace zadi::media {
+
+std::optional<std::chrono::microseconds> captureFragmentOf(double milliseconds) {
+    if (!(milliseconds >= 5 && milliseconds <= 20))
+        return std::nullopt;
+    return std::chrono::microseconds(std::lround(milliseconds * 1000));
+}
 
 MediaEngine::MediaEngine(MediaEngineSettings settings, platform::Clock& clock)
     : settings_(std::move(settings))

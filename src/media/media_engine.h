@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct MediaEngineSettings {
     // unrecorded. Playout is unaffected.
     std::string recordPath;
 };
+
+// A capture fragment chosen in milliseconds, 5 to 20 (see `captureFragment`); nothing for any
+// other value.
+std::optional<std::chrono::microseconds> captureFragmentOf(double milliseconds);
 
 class MediaEngine {
 public:

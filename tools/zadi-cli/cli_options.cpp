@@ -1,5 +1,7 @@
 #include "cli_options.h"
 
+#include "media/media_engine.h"
+
 #include <QFile>
 
 #include <map>
@@ -30,6 +32,7 @@ QString cliUsage() {
         "       zadi-cli call TARGET [call options] [account options]\n"
         "       zadi-cli answer [--reject] [--accept-refer] [call options] [account options]\n"
         "call options: --tone HZ --record FILE.wav --capture DEV --playout DEV --stun HOST:PORT\n"
+        "              --capture-fragment MS (5 to 20)\n"
         "              --duration S --hangup-after S --hangup-ringing S --dtmf DIGITS\n"
         "              --hold-after S\n"
         "              --transfer-to EXT --attended-to EXT\n"
@@ -102,6 +105,16 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
             if (!ok || value < 0 || value > 86400)
                 return CliError{name + QStringLiteral(" must be between 0 and 86400 seconds")};
             *seconds.at(name) = value;
+            continue;
+        }
+        if (calls && name == QLatin1String("--capture-fragment")) {
+            if (i + 1 >= arguments.size())
+                return CliError{name + QStringLiteral(" needs a value")};
+            bool ok = false;
+            const double value = arguments[++i].toDouble(&ok);
+            if (!ok || !media::captureFragmentOf(value))
+                return CliError{name + QStringLiteral(" must be between 5 and 20 milliseconds")};
+            actions.captureFragment = value;
             continue;
         }
         if (name == QLatin1String("--password") || name.startsWith(QLatin1String("--password=")))

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
         zadi::media::MediaEngineSettings media;
         media.stunServer = text(options.call.stun);
         media.recordPath = text(options.call.recordFile);
+        if (const auto fragment = zadi::media::captureFragmentOf(options.call.captureFragment))
+            media.captureFragment = *fragment;
         engine = std::make_unique<zadi::media::MediaEngine>(media, clock);
     };
     std::unique_ptr<zadi::cli::CallDriver> driver;
