@@ -10,6 +10,22 @@
 
 namespace zadi::media {
 
+namespace {
+
+// Whether the stream of a pulse element plays on `device`, or is not open yet (it opens on the
+// device it was given). A stream the sound server moved away, because its device went, is not.
+bool streamOn(GstElement* element, const std::string& device) {
+    gchar* current = nullptr;
+    g_object_get(element, "current-device", &current, nullptr);
+    const bool on = !current || !*current || device == current;
+    g_free(current);
+    return on;
+}
+
+} // namespace
+
+// Choosing the device a stream already plays on changes nothing: no device probe, no new
+// canceller, no gap in the audio.
 bool WebRtcSession::selectCaptureDevice(const std::string& id) {
     if (closed_)
         return false;
@@ -22,6 +38,8 @@ bool WebRtcSession::selectCaptureDevice(const std::string& id) {
         g_object_set(source_, "freq", hz, nullptr);
         return true;
     }
+    if (id == captureId_ && streamOn(source_, echoCancel_ ? echoCancel_->source() : id))
+        return true;
     if (!deviceExists(DeviceRole::Capture, id))
         return false;
     captureId_ = id;
@@ -30,7 +48,11 @@ bool WebRtcSession::selectCaptureDevice(const std::string& id) {
 }
 
 bool WebRtcSession::selectPlayoutDevice(const std::string& id) {
-    if (closed_ || !deviceExists(DeviceRole::Playout, id))
+    if (closed_)
+        return false;
+    if (id == playoutId_ && streamOn(sink_, echoCancel_ ? echoCancel_->sink() : id))
+        return true;
+    if (!deviceExists(DeviceRole::Playout, id))
         return false;
     playoutId_ = id;
     rerouteDevices();

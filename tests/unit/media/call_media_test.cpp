@@ -200,6 +200,45 @@ TEST_F(CallMedia, PlayoutDeviceSwitchMovesTheCallAndUnknownIdsAreRefused) {
     EXPECT_TRUE(isSilent(listen(first, 1000)));
 }
 
+// What a shell command prints, for asking the sound server with pactl.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char chunk[256];
+        while (fgets(chunk, sizeof chunk, out))
+            text += chunk;
+        pclose(out);
+    }
+    return text;
+}
+
+// Choosing the devices a call already plays on keeps its canceller; a speaker stream that the
+// sound server moved elsewhere goes back to the chosen speaker when it is chosen again.
+TEST_F(CallMedia, ChoosingTheDevicesInUseKeepsTheRouteAndBringsBackAMovedStream) {
+    auto a = session("mic_a.monitor", "spk_a", true);
+    auto b = session("tone:600", "spk_b");
+    connect(*a, *b);
+    const std::string cancellers = output("pactl list short modules | grep module-echo-cancel");
+    ASSERT_FALSE(cancellers.empty());
+    EXPECT_TRUE(a->selectCaptureDevice("mic_a.monitor"));
+    EXPECT_TRUE(a->selectPlayoutDevice("spk_a"));
+    EXPECT_EQ(output("pactl list short modules | grep module-echo-cancel"), cancellers);
+
+    // A's speaker stream is the one client stream that does not play on B's speaker.
+    const std::string stream =
+        output("b=$(pactl list short sinks | awk '$2 == \"spk_b\" {print $1}'); pactl list short "
+               "sink-inputs | awk -v b=\"$b\" '$4 ~ /protocol-native/ && $2 != b {print $1}'");
+    ASSERT_EQ(
+        std::system(
+            ("pactl move-sink-input " + stream.substr(0, stream.find('\n')) + " spk_b2").c_str()),
+        0);
+    SinkProbe chosen("spk_a"), elsewhere("spk_b2");
+    ASSERT_TRUE(hearsTone(listen(elsewhere, 600))) << "the stream was moved";
+    EXPECT_TRUE(a->selectPlayoutDevice("spk_a"));
+    EXPECT_TRUE(hearsTone(listen(chosen, 600)));
+    EXPECT_TRUE(isSilent(listen(elsewhere, 600)));
+}
+
 TEST_F(CallMedia, CaptureDeviceSwitchChangesWhatTheFarEndHears) {
     TonePlayer intoA("mic_a", 1000), intoB("mic_b", 1500);
     auto a = session("mic_a.monitor", "spk_a");
