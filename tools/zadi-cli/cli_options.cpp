@@ -71,10 +71,22 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
     QString passwordFile;
     QString expires;
     QString tone;
-    std::map<QString, double*> seconds{{QStringLiteral("--duration"), &actions.duration},
-                                       {QStringLiteral("--hangup-after"), &actions.hangupAfter},
-                                       {QStringLiteral("--hangup-ringing"), &actions.hangupRinging},
-                                       {QStringLiteral("--hold-after"), &actions.holdAfter}};
+    // Call options that take a number: where it goes, and the range it must lie in.
+    struct Number {
+        double* value;
+        bool (*valid)(double);
+        const char* range;
+    };
+    const auto seconds = [](double value) { return value >= 0 && value <= 86400; };
+    const auto fragment = [](double value) { return media::captureFragmentOf(value).has_value(); };
+    const char* secondsRange = "between 0 and 86400 seconds";
+    std::map<QString, Number> numbers{
+        {QStringLiteral("--duration"), {&actions.duration, seconds, secondsRange}},
+        {QStringLiteral("--hangup-after"), {&actions.hangupAfter, seconds, secondsRange}},
+        {QStringLiteral("--hangup-ringing"), {&actions.hangupRinging, seconds, secondsRange}},
+        {QStringLiteral("--hold-after"), {&actions.holdAfter, seconds, secondsRange}},
+        {QStringLiteral("--capture-fragment"),
+         {&actions.captureFragment, fragment, "between 5 and 20 milliseconds"}}};
     std::map<QString, QString*> callTexts{{QStringLiteral("--record"), &actions.recordFile},
                                           {QStringLiteral("--capture"), &actions.capture},
                                           {QStringLiteral("--playout"), &actions.playout},
@@ -97,24 +109,15 @@ std::variant<CliOptions, CliError> parseCliOptions(const QStringList& arguments,
             actions.acceptRefer = true;
             continue;
         }
-        if (calls && seconds.contains(name)) {
+        if (calls && numbers.contains(name)) {
             if (i + 1 >= arguments.size())
                 return CliError{name + QStringLiteral(" needs a value")};
+            const Number& number = numbers.at(name);
             bool ok = false;
             const double value = arguments[++i].toDouble(&ok);
-            if (!ok || value < 0 || value > 86400)
-                return CliError{name + QStringLiteral(" must be between 0 and 86400 seconds")};
-            *seconds.at(name) = value;
-            continue;
-        }
-        if (calls && name == QLatin1String("--capture-fragment")) {
-            if (i + 1 >= arguments.size())
-                return CliError{name + QStringLiteral(" needs a value")};
-            bool ok = false;
-            const double value = arguments[++i].toDouble(&ok);
-            if (!ok || !media::captureFragmentOf(value))
-                return CliError{name + QStringLiteral(" must be between 5 and 20 milliseconds")};
-            actions.captureFragment = value;
+            if (!ok || !number.valid(value))
+                return CliError{name + QStringLiteral(" must be ") + QLatin1String(number.range)};
+            *number.value = value;
             continue;
         }
         if (name == QLatin1String("--password") || name.startsWith(QLatin1String("--password=")))
