@@ -76,7 +76,7 @@ void pastCallsOffline(ScreenStage& stage) {
 
 // A call answered 75 seconds ago whose media reports these figures.
 void callWith(ScreenStage& stage, double rttMs, double jitterMs, double lost,
-              const QString& echoCanceller = QString()) {
+              const QString& echoCanceller = QStringLiteral("sound-server")) {
     registered(stage);
     stage.outgoing(QStringLiteral("Bruno Lima"), QStringLiteral("202"));
     stage.callStats(rttMs, jitterMs, lost, 1000 - lost, echoCanceller);

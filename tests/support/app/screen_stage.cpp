@@ -224,10 +224,8 @@ void ScreenStage::callStats(double rttMs, double jitterMs, double lost, double r
         {QStringLiteral("inbound-rtp"),
          {{QStringLiteral("jitter"), jitterMs / 1000.0},
           {QStringLiteral("packetsLost"), lost},
-          {QStringLiteral("packetsReceived"), received}}}};
-    if (!echoCanceller.isEmpty())
-        media->stats.push_back(
-            {QStringLiteral("media-source"), {{QStringLiteral("echoCanceller"), echoCanceller}}});
+          {QStringLiteral("packetsReceived"), received}}},
+        {QStringLiteral("media-source"), {{QStringLiteral("echoCanceller"), echoCanceller}}}};
 }
 
 QStringList ScreenStage::callOps() const {

@@ -51,9 +51,10 @@ public:
     Q_INVOKABLE void callEvent(const QString& state);
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
-    // Statistics the current call's media reports from now on.
+    // Statistics the current call's media reports from now on; like the engine's, they always
+    // name the echo canceller in use.
     Q_INVOKABLE void callStats(double rttMs, double jitterMs, double lost, double received,
-                               const QString& echoCanceller = QString());
+                               const QString& echoCanceller = QStringLiteral("sound-server"));
     // What the current call was asked to do ("hold", "dtmf 5", "refer sip:...", ...); hang-ups
     // as "hangup", answers as "answer".
     Q_INVOKABLE QStringList callOps() const;
