@@ -2,6 +2,7 @@
 
 #include "media/media_session.h"
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
 #include <QJSEngine>
 #include <QMetaMethod>
@@ -113,10 +114,11 @@ ordered_json jsonMap(const QMap<QString, QString>& map) {
 // The stored "audio_last_remote" text as a map; empty when it is not a JSON object.
 QMap<QString, QString> decodeLastRemote(const QString& text) {
     QMap<QString, QString> map;
-    const ordered_json decoded = ordered_json::parse(text.toStdString(), nullptr, false);
-    if (!decoded.is_object())
+    const std::optional<ordered_json> decoded =
+        platform::readJson(text.toStdString(), platform::json_limits::stored);
+    if (!decoded || !decoded->is_object())
         return map;
-    for (const auto& [role, id] : decoded.items())
+    for (const auto& [role, id] : decoded->items())
         if (id.is_string())
             map.insert(QString::fromStdString(role), QString::fromStdString(id.get<std::string>()));
     return map;

@@ -3,6 +3,7 @@
 #include "app/config/brand.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -190,12 +191,28 @@ QByteArray GatewayService::dumpJson(const ordered_json& value) {
     return QByteArray::fromStdString(value.dump());
 }
 
-JsonReply GatewayService::decodeJson(const QByteArray& body) {
+namespace {
+
+// The reply body as a JSON value; raises on bytes that are not UTF-8, on text that is not JSON and
+// on a value past the reader's limits.
+ordered_json readReply(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         throw std::runtime_error("resposta não é UTF-8 válido");
-    return std::make_shared<const ordered_json>(ordered_json::parse(body.toStdString()));
+    std::string failure;
+    std::optional<ordered_json> value =
+        platform::readJson(std::string_view(body.constData(), std::size_t(body.size())),
+                           platform::json_limits::reply, &failure);
+    if (!value)
+        throw std::runtime_error(failure);
+    return std::move(*value);
+}
+
+} // namespace
+
+JsonReply GatewayService::decodeJson(const QByteArray& body) {
+    return std::make_shared<const ordered_json>(readReply(body));
 }
 
 QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
@@ -279,7 +296,12 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         body["applied_settings_version"] = beat.appliedSettingsVersion;
         body["applied_provision_version"] = beat.appliedProvisionVersion;
         body["perms_missing"] = ordered_json::array();
-        body["audio"] = ordered_json::parse(beat.audioJson);
+        std::string audioFailure;
+        std::optional<ordered_json> audio =
+            platform::readJson(beat.audioJson, platform::json_limits::stored, &audioFailure);
+        if (!audio)
+            throw std::runtime_error(audioFailure);
+        body["audio"] = std::move(*audio);
         if (!beat.echoCanceller.isEmpty())
             body["echo_canceller"] = utf8(beat.echoCanceller);
 
@@ -289,14 +311,13 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         const HttpReply reply = co_await exchange(std::move(request));
         if (reply.status >= 400)
             co_return JsonReply{};
-        const JsonReply decoded = decodeJson(reply.body);
-        if (!decoded->is_object())
+        ordered_json decoded = readReply(reply.body);
+        if (!decoded.is_object())
             co_return JsonReply{};
-        auto withRtt = std::make_shared<ordered_json>(*decoded);
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(clock().steadyNow() - started);
-        (*withRtt)["_rtt_ms"] = static_cast<qint64>(elapsed.count());
-        co_return JsonReply(std::move(withRtt));
+        decoded["_rtt_ms"] = static_cast<qint64>(elapsed.count());
+        co_return std::make_shared<const ordered_json>(std::move(decoded));
     } catch (const std::exception& error) {
         platform::debugLog(QStringLiteral("Presence falhou: ") + QString::fromUtf8(error.what()));
     }

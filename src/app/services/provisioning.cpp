@@ -2,6 +2,7 @@
 
 #include "app/services/gateway_service.h"
 #include "platform/app_clock.h"
+#include "platform/json_reader.h"
 
 #include <QUrl>
 
@@ -82,34 +83,39 @@ ProvisioningResult parseProvisioning(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return ProvisioningResult::failure(provisioning_text::empty);
-    const ordered_json value = ordered_json::parse(trimmed.toStdString(), nullptr, false);
-    if (value.is_discarded())
+    const std::optional<ordered_json> value =
+        platform::readJson(trimmed.toStdString(), platform::json_limits::provisioning);
+    if (!value)
         return ProvisioningResult::failure(provisioning_text::invalidJson);
 
-    if (value.is_object()) {
-        const auto provision = value.find("provision");
-        if (provision != value.end() && !provision->is_null())
+    // The entries: a list of the text, or the one object the text is.
+    const ordered_json* list = nullptr;
+    if (value->is_object()) {
+        const auto provision = value->find("provision");
+        if (provision != value->end() && !provision->is_null())
             return ProvisioningResult::failure(provisioning_text::tokenQr);
-    }
-    ordered_json entries;
-    if (value.is_object()) {
-        const auto list = value.find("sipaccounts");
-        entries = (list != value.end() && list->is_array()) ? *list : ordered_json::array({value});
-    } else if (value.is_array()) {
-        entries = value;
+        const auto accounts = value->find("sipaccounts");
+        if (accounts != value->end() && accounts->is_array())
+            list = &*accounts;
+    } else if (value->is_array()) {
+        list = &*value;
     } else {
         return ProvisioningResult::failure(provisioning_text::unknownFormat);
     }
 
     QList<SipAccount> accounts;
     int index = 0;
-    for (const ordered_json& entry : entries) {
-        if (!entry.is_object())
-            continue;
+    const auto take = [&](const ordered_json& entry) {
         if (auto account = mapAccount(entry, index))
             accounts.append(std::move(*account));
         ++index;
-    }
+    };
+    if (!list)
+        take(*value);
+    else
+        for (const ordered_json& entry : *list)
+            if (entry.is_object())
+                take(entry);
     if (accounts.isEmpty())
         return ProvisioningResult::failure(provisioning_text::noAccount);
     return ProvisioningResult::success(std::move(accounts));

@@ -1,9 +1,8 @@
 #include "remote_config.h"
 
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlEngine>
 
 #include <nlohmann/json.hpp>
@@ -53,10 +52,42 @@ DesiredVersions desiredVersions(const ordered_json& reply) {
     return {integerOf(reply, "settings_version", -1), integerOf(reply, "provision_version", -1)};
 }
 
+// A JSON value as QML reads it (the same types as QJsonValue::toVariant). The reader bounds the
+// depth of every value, so the recursion is bounded too.
+QVariant toVariant(const ordered_json& value) {
+    switch (value.type()) {
+    case ordered_json::value_t::boolean:
+        return value.get<bool>();
+    case ordered_json::value_t::number_integer:
+        return qlonglong(value.get<std::int64_t>());
+    case ordered_json::value_t::number_unsigned:
+        if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qlonglong>::max()))
+            return qlonglong(value.get<std::uint64_t>());
+        return double(value.get<std::uint64_t>());
+    case ordered_json::value_t::number_float:
+        return value.get<double>();
+    case ordered_json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case ordered_json::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const ordered_json& element : value)
+            list.append(toVariant(element));
+        return list;
+    }
+    case ordered_json::value_t::object: {
+        QVariantMap map;
+        for (const auto& [key, member] : value.items())
+            map.insert(QString::fromStdString(key), toVariant(member));
+        return map;
+    }
+    default:
+        return QVariant::fromValue(nullptr);
+    }
+}
+
 QVariantMap toVariantMap(const ordered_json& object) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(object.dump()))
-        .object()
-        .toVariantMap();
+    return toVariant(object).toMap();
 }
 
 QString describe(const std::exception& error) {
@@ -106,9 +137,10 @@ QCoro::Task<void> RemoteConfig::init() {
 
     settings_.clear();
     if (const auto stored = store.getString(remote_config_keys::settings)) {
-        const ordered_json value = ordered_json::parse(stored->toStdString(), nullptr, false);
-        if (!value.is_discarded() && value.is_object())
-            settings_ = toVariantMap(value);
+        const std::optional<ordered_json> value =
+            platform::readJson(stored->toStdString(), platform::json_limits::stored);
+        if (value && value->is_object())
+            settings_ = toVariantMap(*value);
     }
 }
 

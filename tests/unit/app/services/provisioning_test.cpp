@@ -224,3 +224,43 @@ TEST_F(ResolveConfigTest, AnUnreachableCentralServerRefusesTheFirstHost) {
 }
 
 } // namespace
+
+namespace {
+
+// `depth` levels of `open`, then `inner`, then as many `close`.
+std::string nested(std::string_view open, std::string_view close, int depth,
+                   std::string_view inner = "1") {
+    std::string text;
+    text.reserve((open.size() + close.size()) * std::size_t(depth) + inner.size());
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+// Texts nested far deeper than any configuration, as a hostile QR code or file could be: each
+// is refused as unreadable, both by the reader and by the sign-in gate.
+TEST(HostileProvisioning, DeeplyNestedTextsAreRefusedAsUnreadable) {
+    const std::string account = R"({"user":"201","domain":"acme","x":)";
+    const std::pair<const char*, std::string> texts[] = {
+        {"objects", nested(R"({"a":)", "}", 300'000)},
+        {"arrays", nested("[", "]", 300'000)},
+        {"inside an account", account + nested("[", "]", 300'000) + "}"},
+        {"just past the limit", account + nested("[", "]", 64) + "}"},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const QString qtext = QString::fromStdString(text);
+        EXPECT_EQ(parseProvisioning(qtext).error.value_or(""),
+                  "Não parece um QR de configuração (JSON inválido).");
+        EXPECT_EQ(
+            zadi::test::wait(OnboardingService::resolveConfig(qtext, QString())).error.value_or(""),
+            "Não parece uma configuração válida.");
+    }
+    EXPECT_TRUE(
+        parseProvisioning(QString::fromStdString(account + nested("[", "]", 63) + "}")).ok());
+}
+
+} // namespace

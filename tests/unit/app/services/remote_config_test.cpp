@@ -137,6 +137,40 @@ TEST_F(RemoteConfigTest, PairingFailuresAnswerErroAndAreLogged) {
     EXPECT_EQ(log().lines[2], "RemoteConfig /pair/poll falhou: Sem conexão com o servidor.");
 }
 
+// `depth` objects inside one another around a number.
+std::string nestedObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"a":)";
+    text += "1";
+    return text + std::string(std::size_t(depth), '}');
+}
+
+// Replies nested far deeper than the server's real ones, at the top or inside a member the phone
+// reads (the code it shows, the settings it keeps): each is an unreadable reply, and nothing of
+// it reaches the device's state.
+TEST_F(RemoteConfigTest, RepliesNestedPastTheLimitAreUnreadable) {
+    const std::string deep = nestedObjects(150'000);
+    sim().script("/pair/start", {{"body", QString::fromStdString(deep)}});
+    EXPECT_FALSE(zadi::test::wait(config().startPairing()));
+    sim().script("/pair/start", {{"body", QString::fromStdString(R"({"code":)" + deep + "}")}});
+    EXPECT_FALSE(zadi::test::wait(config().startPairing()));
+    sim().script("/pair/poll",
+                 {{"body", QString::fromStdString(
+                               R"({"status":"bound","token":"t","settings_version":1,"settings":)" +
+                               deep + "}")}});
+    EXPECT_EQ(zadi::test::wait(config().poll()), "erro");
+    EXPECT_TRUE(config().token().isEmpty());
+    EXPECT_TRUE(config().settings().isEmpty());
+    ASSERT_EQ(log().lines.size(), 3u);
+    EXPECT_EQ(log().lines[0], "RemoteConfig /pair/start falhou: JSON aninhado além de 64 níveis");
+    EXPECT_EQ(log().lines[2], "RemoteConfig /pair/poll falhou: JSON aninhado além de 64 níveis");
+
+    // Stored settings that deep (a preferences file written by something else) are dropped.
+    prefs().setString("rc_settings", QString::fromStdString(R"({"dnd":)" + deep + "}"));
+    EXPECT_TRUE(makeConfig(sim().host())->settings().isEmpty());
+}
+
 TEST_F(RemoteConfigTest, AMalformedExpiryFailsThePairingStartAndKeepsTheCode) {
     sim().script("/pair/start", {{"json", QJsonObject{{"code", "111111"}}}});
     ASSERT_TRUE(zadi::test::wait(config().startPairing()));
