@@ -24,6 +24,15 @@ QString usableText(const nlohmann::ordered_json& object, std::initializer_list<c
 // The host of `url` read leniently; absent when it does not parse at all.
 std::optional<QString> lenientHost(const QString& url);
 
+// What one provisioning text may carry. Each account is a line of its own, registered at once
+// with its own connection; a text of thousands would exhaust the process's descriptors.
+namespace provisioning_limits {
+inline constexpr int accounts = 32;
+// The WebSocket URL, and every other field (names and hosts are shown on screen).
+inline constexpr qsizetype urlLength = 2048;
+inline constexpr qsizetype fieldLength = 256;
+} // namespace provisioning_limits
+
 namespace provisioning_text {
 inline const QString empty = QStringLiteral("Conteúdo vazio.");
 inline const QString invalidJson =
@@ -31,6 +40,10 @@ inline const QString invalidJson =
 inline const QString tokenQr = QStringLiteral("QR por token ainda não suportado nesta versão.");
 inline const QString unknownFormat = QStringLiteral("Formato não reconhecido.");
 inline const QString noAccount = QStringLiteral("Nenhuma conta válida encontrada no QR.");
+inline const QString tooManyAccounts =
+    QStringLiteral("Esta configuração tem contas demais (o máximo é %1).")
+        .arg(provisioning_limits::accounts);
+inline const QString fieldTooLong = QStringLiteral("Esta configuração tem um campo longo demais.");
 } // namespace provisioning_text
 
 } // namespace zadi::app

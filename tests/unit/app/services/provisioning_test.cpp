@@ -263,4 +263,64 @@ TEST(HostileProvisioning, DeeplyNestedTextsAreRefusedAsUnreadable) {
         parseProvisioning(QString::fromStdString(account + nested("[", "]", 63) + "}")).ok());
 }
 
+// A list of `count` accounts 1000, 1001, ... on acme.
+std::string accountList(int count) {
+    std::string text = R"({"sipaccounts":[)";
+    for (int i = 0; i < count; ++i)
+        text +=
+            (i ? "," : "") + (R"({"user":")" + std::to_string(1000 + i) + R"(","domain":"acme"})");
+    return text + "]}";
+}
+
+std::string accountWith(const char* key, qsizetype length) {
+    return R"({"sipusername":"201","domain":"acme",")" + std::string(key) + R"(":")" +
+           std::string(std::size_t(length), 'x') + R"("})";
+}
+
+// What one text may carry: at most 32 accounts (entries that give none do not count), names and
+// hosts of at most 256 characters shown on screen, a URL of at most 2048. Past any of them the
+// whole text is refused with its own message, which the sign-in gate passes on. (A text of some
+// ten thousand accounts is past the reader's 256 KiB and unreadable before it is counted.)
+TEST(ProvisioningLimits, ATextPastALimitIsRefusedWhole) {
+    const std::string longUrl =
+        R"({"user":"201","wss":"wss://edge1/)" + std::string(2048, 'p') + R"("})";
+    const struct {
+        const char* name;
+        std::string text;
+        QString error;
+    } cases[] = {
+        {"32 accounts", accountList(32), ""},
+        {"33 accounts", accountList(33), "Esta configuração tem contas demais (o máximo é 32)."},
+        {"5000 accounts", accountList(5'000),
+         "Esta configuração tem contas demais (o máximo é 32)."},
+        {"33 entries, one without a user", accountList(32).insert(16, R"({"domain":"acme"},)"), ""},
+        {"name of 256", accountWith("displayname", 256), ""},
+        {"name of 257", accountWith("displayname", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"pairing-code-sized name", accountWith("name", 3000),
+         "Esta configuração tem um campo longo demais."},
+        {"host of 257", accountWith("pbxHost", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"password of 257", accountWith("senha", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"url of 2048", R"({"user":"201","wss":"wss://edge1/)" + std::string(2036, 'p') + R"("})",
+         ""},
+        {"url of 2049", longUrl, "Esta configuração tem um campo longo demais."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromStdString(c.text);
+        const auto parsed = parseProvisioning(text);
+        EXPECT_EQ(parsed.error.value_or(""), c.error);
+        EXPECT_EQ(parsed.ok(), c.error.isEmpty());
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(parsed.accounts.isEmpty());
+            EXPECT_EQ(zadi::test::wait(OnboardingService::resolveConfig(text, QString()))
+                          .error.value_or(""),
+                      c.error);
+        }
+    }
+    EXPECT_EQ(parseProvisioning(QString::fromStdString(accountList(32))).accounts.size(), 32);
+}
+
 } // namespace
