@@ -190,6 +190,12 @@ QCoro::Task<bool> RemoteConfig::startPairing() {
     }
     const QString code = textOf(*reply, "code");
     integerOf(*reply, "expires_in", 0); // checked for its type only
+    if (code.size() > pairingCodeLength) {
+        // Nobody reads out a code that does not fit on the screen.
+        platform::debugLog(
+            QStringLiteral("RemoteConfig /pair/start: código de %1 caracteres").arg(code.size()));
+        co_return false;
+    }
     code_ = code;
     emit changed();
     co_return !code_.isEmpty();

@@ -35,6 +35,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest pairing code shown: what fits on one line of the pairing screen. The server's
+// codes have six digits.
+inline constexpr qsizetype pairingCodeLength = 12;
+
 class RemoteConfig : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -171,6 +171,22 @@ TEST_F(RemoteConfigTest, RepliesNestedPastTheLimitAreUnreadable) {
     EXPECT_TRUE(makeConfig(sim().host())->settings().isEmpty());
 }
 
+// A code longer than the pairing screen shows is refused like a failed request: the screen then
+// offers "Tentar de novo" instead of a code that runs off its edge.
+TEST_F(RemoteConfigTest, APairingCodeTooLongToShowIsRefused) {
+    sim().script("/pair/start", {{"json", QJsonObject{{"code", "ABCDEF123456"}}}});
+    ASSERT_TRUE(zadi::test::wait(config().startPairing()));
+    for (const qsizetype length : {13, 3000}) {
+        sim().script("/pair/start", {{"json", QJsonObject{{"code", QString(length, u'7')}}}});
+        QSignalSpy changed(&config(), &RemoteConfig::changed);
+        EXPECT_FALSE(zadi::test::wait(config().startPairing())) << length;
+        EXPECT_EQ(config().code(), "ABCDEF123456");
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(log().lines.back(),
+                  QStringLiteral("RemoteConfig /pair/start: código de %1 caracteres").arg(length));
+    }
+}
+
 TEST_F(RemoteConfigTest, AMalformedExpiryFailsThePairingStartAndKeepsTheCode) {
     sim().script("/pair/start", {{"json", QJsonObject{{"code", "111111"}}}});
     ASSERT_TRUE(zadi::test::wait(config().startPairing()));
