@@ -204,6 +204,15 @@ QCoro::Task<bool> RemoteConfig::startPairing() {
 QCoro::Task<QString> RemoteConfig::poll() {
     if (!available())
         co_return QStringLiteral("unavailable");
+    // The pairing screen polls every 5 s; a server slower than that would otherwise collect one
+    // more waiting connection every tick.
+    if (polling_)
+        co_return QStringLiteral("aguardando");
+    polling_ = true;
+    struct PollEnd {
+        bool& polling;
+        ~PollEnd() { polling = false; }
+    } pollEnd{polling_};
     ordered_json body = ordered_json::object();
     body["device_id"] = deviceId_.toStdString();
     const JsonReply reply =

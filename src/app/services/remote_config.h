@@ -75,7 +75,8 @@ public:
     bool available() const { return !deps_.centralHost.isEmpty(); }
     // True when a pairing code is now shown or the device is already bound.
     QCoro::Task<bool> startPairing();
-    // "bound", "revoked", "unknown", "unavailable", "erro" or another status of the server.
+    // "bound", "revoked", "unknown", "unavailable", "erro" or another status of the server;
+    // "aguardando" without a request while the last poll still waits for its reply.
     QCoro::Task<QString> poll();
     QCoro::Task<void> onPresenceReply(JsonReply reply);
     // Forgets pairing, token and settings; the device id stays.
@@ -115,6 +116,7 @@ private:
     QVariantMap settings_;
     qint64 appliedSettingsVersion_ = -1;
     qint64 appliedProvisionVersion_ = -1;
+    bool polling_ = false;
 };
 
 namespace remote_config_keys {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 using zadi::app::JsonReply;
 using zadi::app::MalformedReply;
@@ -135,6 +136,28 @@ TEST_F(RemoteConfigTest, PairingFailuresAnswerErroAndAreLogged) {
     EXPECT_EQ(log().lines[0], "RemoteConfig /pair/poll -> 500");
     EXPECT_TRUE(log().lines[1].startsWith("RemoteConfig /pair/start falhou: "));
     EXPECT_EQ(log().lines[2], "RemoteConfig /pair/poll falhou: Sem conexão com o servidor.");
+}
+
+// A central server that takes longer than the screen's 5 s between polls: no poll starts while
+// one is waiting, so at most one connection is held, and that one until the deadline.
+TEST_F(RemoteConfigTest, OnePollAtATime) {
+    sim().script("/pair/poll", {{"hang", true}});
+    QString first;
+    auto waiting = [&]() -> QCoro::Task<void> { first = co_await config().poll(); }();
+    ASSERT_TRUE(sim().waitForRequests("/pair/poll", 1));
+    for (int tick = 0; tick < 5; ++tick) {
+        clock().advance(5s);
+        EXPECT_EQ(zadi::test::wait(config().poll()), "aguardando");
+    }
+    EXPECT_EQ(sim().requests("/pair/poll").size(), 1);
+    EXPECT_EQ(sim().command({{"cmd", "connections"}})["most"].toInt(), 1);
+    clock().advance(5s);
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return !first.isEmpty(); }));
+    EXPECT_EQ(first, "erro");
+    EXPECT_EQ(log().lines.back(),
+              "RemoteConfig /pair/poll falhou: O servidor não respondeu a tempo.");
+    sim().command({{"cmd", "release"}});
+    EXPECT_EQ(zadi::test::wait(config().poll()), "unknown");
 }
 
 // `depth` objects inside one another around a number.
