@@ -246,15 +246,19 @@ QCoro::QmlTask RemoteConfig::requestCode() {
     }(this);
 }
 
+QCoro::Task<QString> RemoteConfig::pollAnswer() {
+    try {
+        co_return co_await poll();
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("RemoteConfig /pair/poll falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+    co_return QStringLiteral("erro");
+}
+
 QCoro::QmlTask RemoteConfig::pollStatus() {
     return [](RemoteConfig* self) -> QCoro::Task<QVariant> {
-        try {
-            co_return QVariant(co_await self->poll());
-        } catch (const std::exception& error) {
-            platform::debugLog(QStringLiteral("RemoteConfig /pair/poll falhou: ") +
-                               QString::fromUtf8(error.what()));
-            co_return QVariant(QStringLiteral("erro"));
-        }
+        co_return QVariant(co_await self->pollAnswer());
     }(this);
 }
 

@@ -84,7 +84,9 @@ public:
 
     // QML: startPairing() answering true or false, or nothing when the reply was malformed.
     Q_INVOKABLE QCoro::QmlTask requestCode();
-    // QML: poll() answering its status.
+    // poll() as the pairing screen asks: a malformed reply is logged and answered "erro".
+    QCoro::Task<QString> pollAnswer();
+    // QML: pollAnswer().
     Q_INVOKABLE QCoro::QmlTask pollStatus();
 
     const QString& deviceId() const { return deviceId_; }
