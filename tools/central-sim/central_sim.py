@@ -116,6 +116,7 @@ class State:
 
 
 STATE = State()
+STARTED = time.monotonic()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -153,6 +154,7 @@ class Handler(BaseHTTPRequestHandler):
         raw = self.read_body()
         parsed = urllib.parse.urlsplit(self.path)
         record = {
+            "at_ms": int((time.monotonic() - STARTED) * 1000),
             "method": self.command,
             "path": parsed.path,
             "target": self.path,
@@ -280,6 +282,8 @@ class Handler(BaseHTTPRequestHandler):
                     count = depth if part != b"1" else 1
                     repeat(part * 65536, sent + len(part) * count)
                 write(suffix)
+            elif kind == "raw":  # bytes that are no HTTP reply at all, then close
+                write(script.get("data", "").encode())
             elif kind == "drip":  # a good reply, one byte every `interval` seconds
                 data = json.dumps(script.get("json", {"status": "pending"})).encode()
                 reply = head + b"Content-Length: %d\r\n\r\n%s" % (len(data), data)
