@@ -117,12 +117,6 @@ const DeviceMeta& GatewayService::deviceMeta() {
     return *kept;
 }
 
-QString jsonTextForm(const ordered_json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 QByteArray GatewayService::dumpJson(const ordered_json& value) {
     return QByteArray::fromStdString(value.dump());
 }

@@ -3,6 +3,7 @@
 // own server: builds every request, maps statuses to the messages the screens show and turns
 // failures to reach the server into one message.
 
+#include "app/models/json_text_form.h"
 #include "app/services/http_client.h"
 #include "platform/clock.h"
 #include "platform/device_info.h"
@@ -123,10 +124,6 @@ private:
 // The message a failed operation shows: the Portuguese text of a GatewayError, else what the
 // exception says.
 QString failureText(const std::exception& error);
-
-// The text form of a JSON value: a string as it stands, anything else as its JSON text
-// (the number 201 gives "201", true gives "true").
-QString jsonTextForm(const nlohmann::ordered_json& value);
 
 // Strings shown to the user.
 namespace gateway_text {

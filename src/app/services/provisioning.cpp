@@ -1,6 +1,6 @@
 #include "provisioning.h"
 
-#include "app/services/gateway_service.h"
+#include "app/models/json_text_form.h"
 #include "platform/app_clock.h"
 #include "platform/json_reader.h"
 
