@@ -2,6 +2,7 @@
 // reason, at any depth and however far past the limit, and what stays within is read whole.
 
 #include "platform/json_reader.h"
+#include "json/nested.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,20 +11,10 @@
 
 using zadi::platform::JsonLimits;
 using zadi::platform::readJson;
+using zadi::test::nested;
 namespace limits = zadi::platform::json_limits;
 
 namespace {
-
-std::string nested(std::string_view open, std::string_view close, int depth,
-                   std::string_view inner = "1") {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
 
 // An object of `count` members named m0, m1, ... (or all named m when `sameName`).
 std::string wideObject(std::size_t count, bool sameName = false) {

@@ -6,6 +6,7 @@
 #include "app/models/contact.h"
 #include "app/models/decode_error.h"
 #include "app/models/sip_account.h"
+#include "json/nested.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@ using zadi::app::SipAccount;
 namespace {
 
 QString deepRecord(int depth) {
-    std::string text = R"([{"id":"1","name":"Ana","number":"201","extra":)";
-    for (int i = 0; i < depth; ++i)
-        text += "[";
-    for (int i = 0; i < depth; ++i)
-        text += "]";
-    return QString::fromStdString(text + "}]");
+    return QString::fromStdString(R"([{"id":"1","name":"Ana","number":"201","extra":)" +
+                                  zadi::test::nested("[", "]", depth, "") + "}]");
 }
 
 QString wideRecord(int members) {

@@ -5,12 +5,14 @@
 #include "app/services/onboarding_service.h"
 #include "app/services/provisioning.h"
 #include "platform/app_clock.h"
+#include "json/nested.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using zadi::app::OnboardingService;
 using zadi::app::parseProvisioning;
+using zadi::test::nested;
 using zadi::test::ServiceTest;
 
 namespace {
@@ -227,27 +229,15 @@ TEST_F(ResolveConfigTest, AnUnreachableCentralServerRefusesTheFirstHost) {
 
 namespace {
 
-// `depth` levels of `open`, then `inner`, then as many `close`.
-std::string nested(std::string_view open, std::string_view close, int depth,
-                   std::string_view inner = "1") {
-    std::string text;
-    text.reserve((open.size() + close.size()) * std::size_t(depth) + inner.size());
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
-// Texts nested far deeper than any configuration, as a hostile QR code or file could be: each
-// is refused as unreadable, both by the reader and by the sign-in gate.
+// Texts nested far deeper than any configuration (and small enough to be read that far), as a
+// hostile QR code or file could be: each is refused as unreadable, both by the reader and by the
+// sign-in gate.
 TEST(HostileProvisioning, DeeplyNestedTextsAreRefusedAsUnreadable) {
     const std::string account = R"({"user":"201","domain":"acme","x":)";
     const std::pair<const char*, std::string> texts[] = {
-        {"objects", nested(R"({"a":)", "}", 300'000)},
-        {"arrays", nested("[", "]", 300'000)},
-        {"inside an account", account + nested("[", "]", 300'000) + "}"},
+        {"objects", nested(R"({"a":)", "}", 40'000)},
+        {"arrays", nested("[", "]", 120'000)},
+        {"inside an account", account + nested("[", "]", 120'000) + "}"},
         {"just past the limit", account + nested("[", "]", 64) + "}"},
     };
     for (const auto& [name, text] : texts) {

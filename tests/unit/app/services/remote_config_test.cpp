@@ -4,6 +4,7 @@
 #include "remote_config_fixture.h"
 
 #include "platform/fake_secure_random.h"
+#include "json/nested.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -160,20 +161,11 @@ TEST_F(RemoteConfigTest, OnePollAtATime) {
     EXPECT_EQ(zadi::test::wait(config().poll()), "unknown");
 }
 
-// `depth` objects inside one another around a number.
-std::string nestedObjects(int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += R"({"a":)";
-    text += "1";
-    return text + std::string(std::size_t(depth), '}');
-}
-
 // Replies nested far deeper than the server's real ones, at the top or inside a member the phone
 // reads (the code it shows, the settings it keeps): each is an unreadable reply, and nothing of
 // it reaches the device's state.
 TEST_F(RemoteConfigTest, RepliesNestedPastTheLimitAreUnreadable) {
-    const std::string deep = nestedObjects(150'000);
+    const std::string deep = zadi::test::nested(R"({"a":)", "}", 150'000);
     sim().script("/pair/start", {{"body", QString::fromStdString(deep)}});
     EXPECT_FALSE(zadi::test::wait(config().startPairing()));
     sim().script("/pair/start", {{"body", QString::fromStdString(R"({"code":)" + deep + "}")}});
