@@ -45,6 +45,8 @@ public:
     const QStringList& arguments() const { return commandLine_.arguments; }
     // The provisioning text file whose accounts the program adds at start; empty for none.
     const QString& provisionFile() const { return commandLine_.provisionFile; }
+    // The central server named on the command line ("" for none); absent when not named.
+    const std::optional<QString>& centralServer() const { return commandLine_.centralServer; }
     host::ShellChannelHost& shellHost() { return shellHost_; }
 
 private:

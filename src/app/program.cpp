@@ -68,10 +68,11 @@ void loadFonts() {
 }
 
 RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& preferences,
-                                                    platform::TokenProtector& protector) {
+                                                    platform::TokenProtector& protector,
+                                                    const QString& centralServerUrl) {
     RemoteConfig::Dependencies dependencies;
     dependencies.preferences = &preferences;
-    dependencies.centralHost = Brand::centralHost();
+    dependencies.centralHost = Brand::centralHostOf(centralServerUrl);
     dependencies.tokenProtector = &protector;
     return dependencies;
 }
@@ -89,6 +90,20 @@ media::MediaEngineSettings mediaSettings(const platform::Preferences& preference
     else
         platform::debugLog(key + QStringLiteral(" ignored: it takes 5 to 20 (milliseconds)"));
     return settings;
+}
+
+// The central server of this run: `--central-server`, else `central_server_url` in the settings
+// file, else the build's default (which may be none).
+QString centralServerUrl(const std::optional<QString>& commandLine,
+                         const platform::Preferences& preferences) {
+    const QString key = QStringLiteral("central_server_url");
+    QString ignored;
+    const QString url =
+        Brand::chooseCentralServerUrl(commandLine, preferences.getString(key), &ignored);
+    if (!ignored.isEmpty())
+        platform::debugLog(key + QStringLiteral(" ignorado: não é o endereço de uma central: ") +
+                           ignored);
+    return url;
 }
 
 } // namespace
@@ -115,13 +130,15 @@ std::variant<QList<SipAccount>, QString> readProvisioning(const QString& path) {
 SipService::Desktop desktopOf(Program::Parts& p);
 
 struct Program::Parts {
-    explicit Parts(const AppProfile& profile)
-        : preferences(profile.settingsFile())
-        , credentials(profile.credentialService()) {}
+    explicit Parts(const Launch& launch)
+        : preferences(launch.profile().settingsFile())
+        , centralServer(centralServerUrl(launch.centralServer(), preferences))
+        , credentials(launch.profile().credentialService()) {}
 
     platform::Clock& clock = platform::appClock();
     platform::QtWindowManager windowManager;
     platform::SettingsPreferences preferences;
+    const QString centralServer;
     platform::KeychainCredentialStore credentials;
     platform::TokenProtector tokenProtector{credentials};
     platform::SystemDeviceInfo deviceInfo;
@@ -129,7 +146,7 @@ struct Program::Parts {
     AudioDevices audio{audioChannel, preferences, clock, host::ringtonePath()};
     DefaultOutputPlayer fallbackRinger{clock};
     IncomingCallNotice notice;
-    RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector)};
+    RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector, centralServer)};
     // Making the media engine loads GStreamer and the DTLS certificate that every call shares,
     // a few hundred milliseconds of processor that nothing needs before the first call: it is
     // made after the window is on screen and the lines have registered, or by a call that
@@ -171,8 +188,9 @@ SipService::Desktop desktopOf(Program::Parts& p) {
 }
 
 Program::Program(Launch& launch, QList<SipAccount> provisioned)
-    : parts_(std::make_unique<Parts>(launch.profile())) {
+    : parts_(std::make_unique<Parts>(launch)) {
     Parts& p = *parts_;
+    Brand::setCentralServerUrl(p.centralServer);
     loadFonts();
     DesktopCall::configure({&p.windowManager, &p.audio, &p.fallbackRinger});
     QCoro::waitFor(DesktopCall::initWindow());

@@ -183,10 +183,11 @@ TestCase {
         compare(findChild(screen, "userField").error, "");
     }
 
-    // The stage's services have no central server: the row asks for one.
+    // The stage's services have no central server: the form says so and the row asks for one.
     function test_centralServerRowOnlyWithoutCentralServer() {
         const screen = make(onboardingComponent);
         compare(RemoteConfig.available, false);
+        verify(findChild(screen, "noCentralText").visible);
         verify(findChild(screen, "centralField").visible);
         verify(screen.fields.indexOf(findChild(screen, "centralField")) >= 0, "and it is validated");
     }
