@@ -12,6 +12,8 @@ ScreenPage {
 
     property bool adding: false
     property bool busy: false
+    // First sign-in on a phone with a central server: the way back to the pairing code.
+    property bool canPair: !adding && RemoteConfig.available
 
     objectName: "LoginScreen"
     title: "Nova conta"
@@ -130,6 +132,14 @@ ScreenPage {
                 glyph: Icons.paste
                 text: "Colar configuração"
                 onClicked: screen._pasteConfig()
+            }
+            TextButton {
+                objectName: "pairingButton"
+                visible: screen.canPair
+                Layout.topMargin: 16
+                Layout.alignment: Qt.AlignHCenter
+                text: "Voltar ao código de pareamento"
+                onClicked: Navigator.toPairing()
             }
         }
     }

@@ -35,6 +35,9 @@ Item {
     function showLogin() {
         stack.replace(null, loginPage, {}, StackView.Immediate);
     }
+    function showPairing() {
+        stack.replace(null, pairingPage, {}, StackView.Immediate);
+    }
     function push(screen, properties) {
         return stack.push(Qt.resolvedUrl(screen + ".qml"), Object.assign({ stacked: true }, properties));
     }
