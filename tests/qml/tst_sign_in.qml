@@ -152,7 +152,7 @@ TestCase {
     }
 
     // Megabytes on the clipboard never reach the field (laying them out would hold the window);
-    // the paste is read at once and gets the reason.
+    // the paste is handed on at once and refused unread, with the reason.
     function test_hugePasteIsReadAtOnce() {
         const screen = make(loginComponent);
         mouseClick(findChild(screen, "pasteButton"));
@@ -164,7 +164,7 @@ TestCase {
         keyClick(Qt.Key_V, Qt.ControlModifier);
         tryVerify(() => !dialog.visible);
         compare(field.length, 0);
-        tryCompare(frame, "messages", ["Não parece uma configuração válida."]);
+        tryCompare(frame, "messages", ["Configuração grande demais (mais de 256 KiB)."]);
         Clipboard.setText("{\"user\": \"201\"}");
         mouseClick(findChild(screen, "pasteButton"));
         tryVerify(() => dialog.opened && field.activeFocus);

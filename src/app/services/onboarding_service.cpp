@@ -38,6 +38,8 @@ QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text) {
 
 QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text,
                                                                  QString centralHost) {
+    if (overLargestProvisioningText(text))
+        co_return ProvisioningResult::failure(provisioning_text::tooLarge);
     const ordered_json value = ordered_json::parse(text.trimmed().toStdString(), nullptr, false);
     if (value.is_discarded())
         co_return ProvisioningResult::failure(onboarding_text::invalid);

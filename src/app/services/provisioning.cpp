@@ -26,6 +26,12 @@ QString usableText(const ordered_json& object, std::initializer_list<const char*
     return fallback;
 }
 
+bool overLargestProvisioningText(const QString& text) {
+    // Every UTF-16 unit takes at least one byte of UTF-8: a long text is refused uncounted.
+    return text.size() > largestProvisioningText ||
+           text.toUtf8().size() > largestProvisioningText;
+}
+
 std::optional<QString> lenientHost(const QString& url) {
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
@@ -79,6 +85,8 @@ std::optional<SipAccount> mapAccount(const ordered_json& entry, int index) {
 } // namespace
 
 ProvisioningResult parseProvisioning(const QString& text) {
+    if (overLargestProvisioningText(text))
+        return ProvisioningResult::failure(provisioning_text::tooLarge);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return ProvisioningResult::failure(provisioning_text::empty);

@@ -16,6 +16,11 @@ namespace zadi::app {
 // The accounts of a provisioning text, or the message to show. Never throws.
 ProvisioningResult parseProvisioning(const QString& text);
 
+// The largest provisioning text read, in bytes of UTF-8: a configuration QR code holds a few
+// kilobytes, and anything larger is refused with provisioning_text::tooLarge before it is read.
+inline constexpr qsizetype largestProvisioningText = 256 * 1024;
+bool overLargestProvisioningText(const QString& text);
+
 // The trimmed text form of the first of `keys` whose value is not null and not blank, or
 // `fallback`.
 QString usableText(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys,
@@ -31,6 +36,7 @@ inline const QString invalidJson =
 inline const QString tokenQr = QStringLiteral("QR por token ainda não suportado nesta versão.");
 inline const QString unknownFormat = QStringLiteral("Formato não reconhecido.");
 inline const QString noAccount = QStringLiteral("Nenhuma conta válida encontrada no QR.");
+inline const QString tooLarge = QStringLiteral("Configuração grande demais (mais de 256 KiB).");
 } // namespace provisioning_text
 
 } // namespace zadi::app
