@@ -108,23 +108,6 @@ QString centralServerUrl(const std::optional<QString>& commandLine,
 
 } // namespace
 
-std::variant<QList<SipAccount>, QString> readProvisioning(const QString& path) {
-    if (path.isEmpty())
-        return QList<SipAccount>();
-    QFile file(path);
-    // A provisioning text is a small JSON document; a larger file is not one.
-    constexpr qint64 kLargest = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("não consegui ler ") + path;
-    const QByteArray text = file.read(kLargest + 1);
-    if (text.size() > kLargest)
-        return provisioning_text::unknownFormat;
-    const ProvisioningResult result = parseProvisioning(QString::fromUtf8(text));
-    if (!result.ok())
-        return result.error.value_or(provisioning_text::noAccount);
-    return result.accounts;
-}
-
 // The audio devices, the ringing window and the desktop notification, as the telephony
 // service reaches them.
 SipService::Desktop desktopOf(Program::Parts& p);
@@ -187,7 +170,7 @@ SipService::Desktop desktopOf(Program::Parts& p) {
     return desktop;
 }
 
-Program::Program(Launch& launch, QList<SipAccount> provisioned)
+Program::Program(Launch& launch)
     : parts_(std::make_unique<Parts>(launch)) {
     Parts& p = *parts_;
     Brand::setCentralServerUrl(p.centralServer);
@@ -239,9 +222,13 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
 
     AppLinks::setDefaultAppsOpener(DesktopShell::openDefaultAppsSettings);
     ContactsService::setInstance(&p.contacts);
-    p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty(),
-                                       std::move(provisioned));
+    const QString& provisioning = launch.provisioningText();
+    p.boot = std::make_unique<AppBoot>(
+        *p.sip, p.contacts, !Brand::centralHost().isEmpty(),
+        provisioning.isEmpty() ? QList<SipAccount>() : parseProvisioning(provisioning).accounts);
     AppBoot::setInstance(p.boot.get());
+    launch.setProvisioningHandler(
+        [boot = p.boot.get()](const QString& text) { boot->provision(text); });
 
     QCoro::Qml::registerTypes();
     p.engine.addImportPath(QStringLiteral("qrc:/"));

@@ -35,6 +35,13 @@ Item {
     function showLogin() {
         stack.replace(null, loginPage, {}, StackView.Immediate);
     }
+    // Accounts that arrive while the sign-in or pairing screen is the first screen open the
+    // main shell.
+    function showShellWhenSignedOut() {
+        const first = stack.get(0);
+        if (first && (first.objectName === "LoginScreen" || first.objectName === "PairingScreen"))
+            showShell();
+    }
     function showPairing() {
         stack.replace(null, pairingPage, {}, StackView.Immediate);
     }

@@ -3,6 +3,7 @@
 #include "app/services/gateway_service.h"
 #include "platform/app_clock.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -28,8 +29,7 @@ QString usableText(const ordered_json& object, std::initializer_list<const char*
 
 bool overLargestProvisioningText(const QString& text) {
     // Every UTF-16 unit takes at least one byte of UTF-8: a long text is refused uncounted.
-    return text.size() > largestProvisioningText ||
-           text.toUtf8().size() > largestProvisioningText;
+    return text.size() > largestProvisioningText || text.toUtf8().size() > largestProvisioningText;
 }
 
 std::optional<QString> lenientHost(const QString& url) {
@@ -121,6 +121,20 @@ ProvisioningResult parseProvisioning(const QString& text) {
     if (accounts.isEmpty())
         return ProvisioningResult::failure(provisioning_text::noAccount);
     return ProvisioningResult::success(std::move(accounts));
+}
+
+ProvisioningFile readProvisioningFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("não consegui ler ") + path};
+    const QByteArray bytes = file.read(largestProvisioningText + 1);
+    if (bytes.size() > largestProvisioningText)
+        return {{}, provisioning_text::tooLarge};
+    const QString text = QString::fromUtf8(bytes);
+    const ProvisioningResult result = parseProvisioning(text);
+    if (!result.ok())
+        return {{}, result.error.value_or(provisioning_text::noAccount)};
+    return {text, {}};
 }
 
 } // namespace zadi::app

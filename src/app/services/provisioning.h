@@ -21,6 +21,14 @@ ProvisioningResult parseProvisioning(const QString& text);
 inline constexpr qsizetype largestProvisioningText = 256 * 1024;
 bool overLargestProvisioningText(const QString& text);
 
+// A provisioning text file (the --provision option): its text when it holds at least one
+// account, else the message to show. A file over largestProvisioningText is refused unread.
+struct ProvisioningFile {
+    QString text;
+    QString problem;
+};
+ProvisioningFile readProvisioningFile(const QString& path);
+
 // The trimmed text form of the first of `keys` whose value is not null and not blank, or
 // `fallback`.
 QString usableText(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys,

@@ -1,10 +1,12 @@
 """The program as someone who has just installed it: the project's own build on a fresh profile,
 no central server named. The sign-in screen opens at once, a pasted configuration of the rig's
 PBX goes "Online" without asking any server for approval, and the first call works. Then the
-same build with the central-server simulator named on its command line: pairing is shown, and a
-pasted configuration still needs the server's approval."""
+same build with the central-server simulator named on its command line: pairing is shown, a
+pasted configuration still needs the server's approval, and a second launch hands its
+--provision file to the running program."""
 import json
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -57,6 +59,21 @@ def main():
     paired.find("label", "Online", timeout=20)
     asked = [r["query"].get("host") for r in central.requests("/domain-allowed")]
     env.check(asked == ["nao-autorizado.test", "127.0.0.1"], f"domain checks at the server: {asked}")
+
+    env.step("a second launch hands its --provision file to the running program")
+    path = os.path.join(env.DIR, "204.json")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(steps.account_text("204", "Fundos"))
+    second = subprocess.run([env.PROGRAM, "--profile", paired.profile, "--provision", path],
+                            capture_output=True, text=True, timeout=30)
+    env.check(second.returncode == 0, f"second launch: {second.returncode} {second.stderr}")
+    paired.wait_text("Conta Fundos adicionada")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('{"nome": "sem conta"}')
+    refused = subprocess.run([env.PROGRAM, "--profile", paired.profile, "--provision", path],
+                             capture_output=True, text=True, timeout=30)
+    env.check(refused.returncode == 1 and "Nenhuma conta válida" in refused.stderr,
+              f"a file without accounts: {refused.returncode} {refused.stderr}")
     paired.quit()
 
 

@@ -140,10 +140,11 @@ public:
     QCoro::Task<void> switchAccount(QString id);
     QCoro::Task<void> clearAccount();
     QCoro::Task<void> setDisplayName(QString id, QString name);
-    // Adds accounts given at start (a provisioning file): each replaces, in place and with its
-    // id, an account of the same user on the same server, or joins the list. The last one
-    // becomes the active account. Lines are not started here.
-    QCoro::Task<void> importAccounts(QList<SipAccount> imported);
+    // Adds accounts of a provisioning file: each replaces, in place and with its id, an account
+    // of the same user on the same server, or joins the list. The last one becomes the active
+    // account. With `startLines` (a file handed over while the program runs) the line of each
+    // new or changed account starts; at start-up startAll does that.
+    QCoro::Task<void> importAccounts(QList<SipAccount> imported, bool startLines = false);
 
     // Lines and registration.
     QString status() const;

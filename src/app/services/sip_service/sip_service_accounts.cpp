@@ -166,20 +166,33 @@ QCoro::Task<void> SipService::clearAccount() {
         co_await forgetPassword(account.id);
 }
 
-QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported) {
+QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported, bool startLines) {
+    QList<SipAccount> toStart;
     for (SipAccount account : imported) {
         const auto same =
             std::find_if(s_.accounts.begin(), s_.accounts.end(),
                          [&](const SipAccount& a) { return sameAccount(a, account); });
         if (same != s_.accounts.end()) {
             account.id = same->id;
+            if (account.needsReconnect(*same) || !lineOf(account.id))
+                toStart.push_back(account);
             *same = account;
         } else {
             s_.accounts.push_back(account);
+            toStart.push_back(account);
         }
         s_.activeAccount = account;
     }
+    const auto alive = alive_;
     co_await _persistAccounts();
+    if (!startLines)
+        co_return;
+    co_await _ensurePermissions();
+    if (!*alive)
+        co_return;
+    for (const SipAccount& account : toStart)
+        _connect(account);
+    emit changed();
 }
 
 QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
