@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zadi.Ui
+import Zadi.Services
 
 TestCase {
     id: testCase
@@ -44,5 +45,21 @@ TestCase {
         root.booting = false;
         compare(root.navigation.currentItem.objectName, "LoginScreen");
         compare(root.navigation.depth, 1);
+    }
+
+    QtObject {
+        id: frame
+        property var messages: []
+        function showMessage(text) { messages = messages.concat([text]); }
+    }
+
+    // Whatever screen is shown, the window says it when a password could not be kept.
+    function test_aPasswordNotKeptIsSaid() {
+        const root = createTemporaryObject(rootComponent, testCase, { booting: false });
+        Navigator.window = frame;
+        frame.messages = [];
+        SipService.passwordNotKept();
+        compare(frame.messages, ["Não consegui guardar a senha no cofre de senhas do sistema: ela vale até você fechar o programa."]);
+        Navigator.window = null;
     }
 }

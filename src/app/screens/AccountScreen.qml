@@ -78,6 +78,18 @@ ScreenPage {
                 status: SipService.status
                 statusKind: AccountRules.statusKind(SipService.isRegistered, SipService.isConnecting)
             }
+            // Made and dropped rather than shown and hidden: hiding a button in this column while
+            // the account rows rebuild crashed Qt 6.4's layouts.
+            Loader {
+                Layout.alignment: Qt.AlignHCenter
+                active: screen.account.needsPassword === true
+                sourceComponent: TextButton {
+                    objectName: "passwordButton"
+                    glyph: Icons.lock
+                    text: "Digitar a senha"
+                    onClicked: passwordPrompt.openFor(screen.account)
+                }
+            }
 
             AppCard {
                 Layout.fillWidth: true
@@ -241,6 +253,10 @@ ScreenPage {
         }
     }
 
+    PasswordPrompt {
+        id: passwordPrompt
+        parent: Overlay.overlay
+    }
     ConfirmDialog {
         id: logoutDialog
         objectName: "logoutDialog"

@@ -38,19 +38,6 @@ ApplicationWindow {
         id: snackbar
     }
 
-    // A provisioning file handed over by a later launch of the program.
-    Connections {
-        target: AppBoot
-        function onProvisioned(count, label, failure) {
-            if (failure.length > 0) {
-                window.showMessage(failure);
-                return;
-            }
-            window.showMessage(count === 1 ? "Conta " + label + " adicionada" : count + " contas adicionadas");
-            rootView.showShellWhenSignedOut();
-        }
-    }
-
     RootView {
         id: rootView
         anchors.fill: parent

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Zadi.Ui
+import Zadi.Services
 
 // The tabbed main screen. A current call replaces the whole shell by the call screen; when it
 // ends the tabs are built afresh on the tab that was selected.
@@ -15,6 +17,22 @@ Item {
 
     readonly property var tabs: TabRules.tabsFor(remoteSettings)
     readonly property int shownIndex: TabRules.clampIndex(selectedIndex, tabs.length)
+    // Accounts without a password to sign in with, but those the user put off in this run: the
+    // prompt asks for one after the other, never over a call.
+    property var passwordsPutOff: []
+    readonly property var needingPassword: SipService.accounts.filter(a => a.needsPassword && passwordsPutOff.indexOf(a.id) < 0)
+
+    function _askPassword() {
+        if (callActive) {
+            if (passwordPrompt.opened)
+                passwordPrompt.putAside();
+        } else if (!passwordPrompt.visible && needingPassword.length > 0) {
+            passwordPrompt.openFor(needingPassword[0]);
+        }
+    }
+    onNeedingPasswordChanged: Qt.callLater(_askPassword)
+    onCallActiveChanged: Qt.callLater(_askPassword)
+    Component.onCompleted: Qt.callLater(_askPassword)
 
     // Gives the keyboard to what is shown: the call screen, or the shown tab's screen.
     function takeFocus() {
@@ -39,6 +57,13 @@ Item {
     Component {
         id: callPage
         CallScreen {}
+    }
+
+    PasswordPrompt {
+        id: passwordPrompt
+        parent: Overlay.overlay
+        onDeclined: id => shell.passwordsPutOff = shell.passwordsPutOff.concat([id])
+        onClosed: Qt.callLater(shell._askPassword)
     }
 
     Component {

@@ -54,6 +54,27 @@ Item {
             stack.pop();
     }
 
+    // Said once per run: the system's password store did not keep a password.
+    Connections {
+        target: SipService
+        function onPasswordNotKept() {
+            Navigator.message("Não consegui guardar a senha no cofre de senhas do sistema: ela vale até você fechar o programa.");
+        }
+    }
+
+    // A provisioning file handed over by a later launch of the program.
+    Connections {
+        target: AppBoot
+        function onProvisioned(count, label, failure) {
+            if (failure.length > 0) {
+                Navigator.message(failure);
+                return;
+            }
+            Navigator.message(count === 1 ? "Conta " + label + " adicionada" : count + " contas adicionadas");
+            root.showShellWhenSignedOut();
+        }
+    }
+
     StackView {
         id: stack
         anchors.fill: parent

@@ -20,6 +20,8 @@ ROLES = {
     "tab": pyatspi.ROLE_PAGE_TAB,
     "text": pyatspi.ROLE_TEXT,
     "entry": pyatspi.ROLE_ENTRY,
+    # A hidden password field: announced without its label.
+    "password": pyatspi.ROLE_PASSWORD_TEXT,
     "label": pyatspi.ROLE_LABEL,
     "check": pyatspi.ROLE_CHECK_BOX,
     "switch": pyatspi.ROLE_TOGGLE_BUTTON,

@@ -83,6 +83,11 @@ public:
                               bool remote = false);
     // Whether the credential store holds a password for the account with this id.
     Q_INVOKABLE bool hasPassword(const QString& accountId) const;
+    // A start whose stored accounts are these extensions, with no password in the credential
+    // store for those in `withoutPassword`.
+    Q_INVOKABLE void startWithStored(const QStringList& exts, const QStringList& withoutPassword);
+    // The password the line of extension `ext` signs in with; "(no line)" without a line.
+    Q_INVOKABLE QString linePassword(const QString& ext) const;
     // The next requests to `path` (for example "/self-delete") on any gateway answer `status`
     // with `body` (a negative status: they never answer); a path with no reply cannot be
     // reached.
