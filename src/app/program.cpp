@@ -185,7 +185,9 @@ Program::Program(Launch& launch)
     gateway.deviceInfo = &p.deviceInfo;
     GatewayService::configure(gateway);
     RemoteConfig::setInstance(&p.remoteConfig);
-    QCoro::waitFor(initRemoteConfig(p.remoteConfig));
+    // Not waited for: the id and settings are read at once, and the device token follows when
+    // the credential store gives its key (a keyring may ask its user first).
+    QCoro::connect(initRemoteConfig(p.remoteConfig), qApp, [] {});
 
     SipService::Dependencies dependencies;
     dependencies.clock = &p.clock;
