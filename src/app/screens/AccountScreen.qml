@@ -37,6 +37,13 @@ ScreenPage {
         if (screen.visible)
             Navigator.message("Não consegui abrir " + url);
     }
+    // Makes the program the handler of phone links; says so when that is not possible.
+    function _defaultApps() {
+        AppLinks.openDefaultApps().then(opened => {
+            if (!opened && screen.visible)
+                Navigator.message("Não consegui tornar o Quorvix Zadi o app padrão de chamadas.");
+        });
+    }
     function _logout() {
         logoutDialog.open();
     }
@@ -200,7 +207,7 @@ ScreenPage {
                         text: "App padrão de chamadas"
                         subtitle: "Links de telefone (tel:, sip:) do navegador e do Outlook ligam por aqui"
                         glyph: Icons.openExternal
-                        onClicked: AppLinks.openDefaultApps()
+                        onClicked: screen._defaultApps()
                     }
                 }
             }

@@ -97,6 +97,8 @@ public:
     // Pages opened in the browser, oldest first; how often the default-apps settings opened.
     Q_INVOKABLE QStringList openedUrls() const { return openedUrls_; }
     Q_INVOKABLE int defaultAppsOpened() const { return defaultAppsOpened_; }
+    // Making the program the default app fails from now on (until reset).
+    Q_INVOKABLE void failDefaultApps(bool fail) { defaultAppsFail_ = fail; }
 
     // The audio host (screen_stage_accounts.cpp): `method` answers `value` from now on, or
     // fails; the arguments of its calls since the last reset.
@@ -140,6 +142,7 @@ private:
     QVariantList gatewayRequests_;
     QStringList openedUrls_;
     int defaultAppsOpened_ = 0;
+    bool defaultAppsFail_ = false;
     // audioCalls() reports the audio host's calls from this one on (those since the last reset).
     std::size_t audioCallsSeen_ = 0;
 };

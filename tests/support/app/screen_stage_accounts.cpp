@@ -38,7 +38,7 @@ void ScreenStage::scriptGateway() {
     app::GatewayService::configure(std::move(settings));
     app::AppLinks::setDefaultAppsOpener([this]() -> QCoro::Task<bool> {
         ++defaultAppsOpened_;
-        co_return true;
+        co_return !defaultAppsFail_;
     });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 }
@@ -48,6 +48,7 @@ void ScreenStage::resetAccountsStage() {
     gatewayRequests_.clear();
     openedUrls_.clear();
     defaultAppsOpened_ = 0;
+    defaultAppsFail_ = false;
     QCoro::waitFor(sip_->setDnd(false));
     QCoro::waitFor(sip_->setAutoAnswer(false));
     scriptAudio();
