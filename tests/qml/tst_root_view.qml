@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Zadi.Ui
 import Zadi.Services
+import Zadi.Stage
 
 TestCase {
     id: testCase
@@ -61,5 +62,47 @@ TestCase {
         SipService.passwordNotKept();
         compare(frame.messages, ["Não consegui guardar a senha no cofre de senhas do sistema: ela vale até você fechar o programa."]);
         Navigator.window = null;
+    }
+
+    Component {
+        id: windowComponent
+        Item {
+            property alias root: rootView
+            property alias snackbar: snackbar
+            width: 420
+            height: 760
+            RootView {
+                id: rootView
+                anchors.fill: parent
+                booting: false
+                hasAccount: true
+            }
+            Snackbar {
+                id: snackbar
+                bottomClearance: rootView.bottomClearance
+            }
+        }
+    }
+
+    // The short message at the bottom stands above the navigation bar, whose entries stay
+    // within reach while it shows; with no bar on screen it goes down to the window's edge.
+    function test_theMessageLeavesTheNavigationBarFree() {
+        Stage.reset();
+        Stage.signIn("201", "Recepção");
+        const win = createTemporaryObject(windowComponent, testCase);
+        const shell = win.root.navigation.currentItem;
+        const bar = findChild(shell, "navigationBar");
+        tryVerify(() => bar && bar.height > 0);
+        win.snackbar.show("Conta Recepção adicionada");
+        tryVerify(() => win.snackbar.opened);
+        const bottom = win.snackbar.y + win.snackbar.height;
+        verify(bottom <= bar.mapToItem(win, 0, 0).y, "the message covers the bar: " + bottom);
+        const account = findChild(bar, "navEntry_account");
+        mouseClick(account);
+        compare(shell.selectedIndex, 4, "a tap on 'Conta' reached the bar");
+
+        win.root.push("AudioSettingsScreen", {});
+        tryCompare(win.root, "bottomClearance", 0);
+        win.snackbar.close();
     }
 }

@@ -15,6 +15,9 @@ Item {
     // the clamping below.
     property int selectedIndex: 0
 
+    // The navigation bar's height; 0 while the call screen replaces the tabs.
+    readonly property real bottomBarHeight: !callActive && content.item && content.item.barHeight !== undefined
+                                            ? content.item.barHeight : 0
     readonly property var tabs: TabRules.tabsFor(remoteSettings)
     readonly property int shownIndex: TabRules.clampIndex(selectedIndex, tabs.length)
     // Accounts without a password to sign in with, but those the user put off in this run: the
@@ -69,6 +72,7 @@ Item {
     Component {
         id: tabsPage
         ColumnLayout {
+            readonly property real barHeight: navigationBar.height
             spacing: 0
             StackLayout {
                 objectName: "tabStack"
@@ -87,6 +91,7 @@ Item {
                 AccountScreen {}
             }
             NavigationBar {
+                id: navigationBar
                 objectName: "navigationBar"
                 Layout.fillWidth: true
                 entries: shell.tabs

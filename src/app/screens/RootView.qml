@@ -14,6 +14,10 @@ Item {
     property bool remoteConfigAvailable: false
     readonly property string firstScreen: booting ? "booting" : hasAccount ? "shell" : remoteConfigAvailable ? "pairing" : "login"
     property alias navigation: stack
+    // The height of the navigation bar at the bottom of the window; 0 when none is shown.
+    readonly property real bottomClearance: stack.depth === 1 && stack.currentItem
+                                            && stack.currentItem.bottomBarHeight !== undefined
+                                            ? stack.currentItem.bottomBarHeight : 0
 
     onFirstScreenChanged: showFirstScreen()
     Component.onCompleted: {
