@@ -105,4 +105,37 @@ TestCase {
         tryCompare(win.root, "bottomClearance", 0);
         win.snackbar.close();
     }
+
+    function countNamed(item, name) {
+        let count = item.objectName === name ? 1 : 0;
+        for (let i = 0; i < item.children.length; ++i)
+            count += countNamed(item.children[i], name);
+        return count;
+    }
+
+    // A call that comes while a page is open on top of the shell covers it with one call screen,
+    // and the page's Escape and Alt+Left do nothing under it: the edits on the page are kept.
+    function test_aCallOverAnOpenPageLeavesItAlone() {
+        Stage.reset();
+        Stage.signIn("201", "Recepção");
+        const win = createTemporaryObject(windowComponent, testCase);
+        const stack = win.root.navigation;
+        const page = win.root.push("EditAccountScreen", { accountId: SipService.activeAccount.id, initialName: "Recepção" });
+        tryVerify(() => stack.depth === 2 && !stack.busy && findChild(page, "nameField"));
+        findChild(page, "nameField").text = "Nome novo";
+        Stage.incoming("Maria", "300");
+        tryVerify(() => countNamed(win, "CallScreen") > 0);
+        wait(50);
+        compare(countNamed(win, "CallScreen"), 1, "one call screen, one duration timer");
+        keyClick(Qt.Key_Escape);
+        keyClick(Qt.Key_Left, Qt.AltModifier);
+        wait(50);
+        compare(stack.depth, 2, "the page under the call screen was closed");
+        compare(findChild(page, "nameField").text, "Nome novo");
+        Stage.callEvent("ended");
+        tryVerify(() => countNamed(win, "CallScreen") === 0);
+        tryVerify(() => page.enabled);
+        keyClick(Qt.Key_Escape);
+        tryCompare(stack, "depth", 1);
+    }
 }

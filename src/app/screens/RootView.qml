@@ -52,6 +52,15 @@ Item {
     function push(screen, properties) {
         return stack.push(Qt.resolvedUrl(screen + ".qml"), Object.assign({ stacked: true }, properties));
     }
+    function _focusCurrent() {
+        const item = stack.currentItem;
+        if (!item)
+            return;
+        if (typeof item.takeFocus === "function")
+            item.takeFocus();
+        else
+            item.forceActiveFocus();
+    }
     // Closes `item` (the top screen when not given) if it is on top.
     function pop(item) {
         if (stack.depth > 1 && (!item || stack.currentItem === item))
@@ -82,24 +91,27 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+        // Under the call screen nothing of the screens below reacts: neither their shortcuts
+        // (Escape would close a page and lose its edits) nor their controls.
+        enabled: !callCover.active
         // The screen that comes to the top takes the keyboard (the dialer its digits) without a
         // click first.
-        onCurrentItemChanged: Qt.callLater(() => {
-            const item = stack.currentItem;
-            if (!item)
-                return;
-            if (typeof item.takeFocus === "function")
-                item.takeFocus();
-            else
-                item.forceActiveFocus();
-        })
+        onCurrentItemChanged: Qt.callLater(root._focusCurrent)
     }
 
-    // A call that starts while a screen is open on top of the main shell shows above it.
+    // A call that starts while a screen is open on top of the main shell shows above it (the
+    // shell then shows its tabs, not a second call screen).
     Loader {
+        id: callCover
         anchors.fill: parent
         active: SipService.hasCurrentCall && stack.depth > 1
         sourceComponent: CallScreen {}
+        onLoaded: Qt.callLater(() => {
+            if (item)
+                item.forceActiveFocus();
+        })
+        // The call is over: the keyboard goes back to the screen it covered.
+        onActiveChanged: if (!active) Qt.callLater(root._focusCurrent)
     }
 
     Component {
@@ -117,7 +129,7 @@ Item {
     Component {
         id: shellPage
         MainShell {
-            callActive: SipService.hasCurrentCall
+            callActive: SipService.hasCurrentCall && !callCover.active
             remoteSettings: RemoteConfig.settings
         }
     }

@@ -28,7 +28,7 @@ Page {
     onBackRequested: Navigator.pop(page)
 
     Shortcut {
-        enabled: page.stacked && page.StackView.status === StackView.Active
+        enabled: page.stacked && page.enabled && page.StackView.status === StackView.Active
         sequences: [StandardKey.Back, "Escape"]
         onActivated: page.backRequested()
     }
