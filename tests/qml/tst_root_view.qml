@@ -138,4 +138,26 @@ TestCase {
         keyClick(Qt.Key_Escape);
         tryCompare(stack, "depth", 1);
     }
+
+    // While "Adicionar conta" resolves a pasted configuration, neither its back button nor
+    // Escape leaves it: leaving would drop the accounts when they arrive, without a word.
+    function test_addingCannotBeLeftWhileAPasteResolves() {
+        Stage.reset();
+        Stage.signIn("201", "Recepção");
+        const win = createTemporaryObject(windowComponent, testCase);
+        const stack = win.root.navigation;
+        const page = win.root.push("LoginScreen", { adding: true });
+        tryVerify(() => stack.depth === 2 && !stack.busy);
+        const back = findChild(page, "backButton");
+        verify(back.enabled);
+        page.busy = true;
+        verify(!back.enabled, "the back button still leaves");
+        mouseClick(back);
+        keyClick(Qt.Key_Escape);
+        wait(50);
+        compare(stack.depth, 2);
+        page.busy = false;
+        keyClick(Qt.Key_Escape);
+        tryCompare(stack, "depth", 1);
+    }
 }

@@ -18,6 +18,8 @@ ScreenPage {
     objectName: "LoginScreen"
     title: "Nova conta"
     titleBarVisible: adding
+    // A resolving paste is not left: its accounts would be dropped when they arrive.
+    leavable: !busy
 
     function _onboard() {
         const page = Navigator.push("OnboardingScreen", { adding: screen.adding });
