@@ -137,6 +137,28 @@ TestCase {
         compare(Stage.placed(), ["sip:205@pbx.example.com.br"]);
     }
 
+    // A new call is one row more at the top: the other rows, the scroll position and the row
+    // that has the keyboard stay.
+    function test_aNewCallKeepsTheListsPlace() {
+        Stage.signIn("201", "Ana");
+        for (let i = 0; i < 30; ++i)
+            Stage.pastCall("incoming", "Contato " + i, String(300 + i), 5, 5);
+        const screen = makeScreen();
+        const list = findChild(screen, "historyList");
+        list.forceActiveFocus();
+        list.currentIndex = 12;
+        list.positionViewAtIndex(12, ListView.Center);
+        const current = list.itemAtIndex(12);
+        const label = current.children[0].entry.label;
+        const contentY = list.contentY;
+        Stage.pastCall("missed", "Nova", "400", 0, 5);
+        tryCompare(list, "count", 31);
+        tryCompare(list, "currentIndex", 13, 1000, "the keyboard's row");
+        verify(list.itemAtIndex(13) === current, "the rows were built again");
+        compare(current.children[0].entry.label, label);
+        verify(Math.abs(list.contentY - contentY) <= 73, "the list scrolled away: " + list.contentY + " from " + contentY);
+    }
+
     function test_clearingEmptiesTheListAndRemovesTheAction() {
         Stage.signIn("201", "Ana");
         const screen = makeScreen();
@@ -149,6 +171,7 @@ TestCase {
         verify(!empty.visible);
         mouseClick(clear);
         tryCompare(SipService.history, "length", 0);
+        tryVerify(() => !clear.visible);
         verify(!clear.visible);
         verify(empty.visible);
     }

@@ -258,7 +258,7 @@ const std::vector<Scene> kScenes = {
     {"contacts-unusual-text", unusualContacts, "InAppContactsScreen {}"},
     {"contacts-menu", contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "window.find(s, \"contactMenu\").openFor(s.shown[0], window.find(s, "
+     "window.find(s, \"contactMenu\").openFor(s.contactAt(0), window.find(s, "
      "\"contactMenuButton\"))) }"},
     {"contacts-editor-new", registered,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
@@ -268,14 +268,14 @@ const std::vector<Scene> kScenes = {
      "s.openEditor(null); window.find(s, \"contactEditor\")._save() }) }"},
     {"contacts-editor-edit", contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[0])) }"},
+     "s.openEditor(s.contactAt(0))) }"},
     {"contacts-editor-unusual", unusualContacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[1])) }"},
+     "s.openEditor(s.contactAt(1))) }"},
     {"contacts-editor-small-window",
      contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[0])) }",
+     "s.openEditor(s.contactAt(0))) }",
      {360, 480}},
     {"shell-without-panel", registered,
      "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},

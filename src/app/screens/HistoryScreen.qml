@@ -9,23 +9,28 @@ import Zadi.Services
 ScreenPage {
     id: screen
 
-    readonly property var entries: SipService.history
-
     objectName: "HistoryScreen"
     title: "Histórico"
 
     actions: IconButton {
         objectName: "clearHistoryButton"
-        visible: screen.entries.length > 0
+        visible: calls.count > 0
         glyph: Icons.deleteSweep
         tip: "Limpar histórico"
         onClicked: SipService.clearCallHistory()
     }
 
+    // Changes row by row: a new call is one row more at the top, and the list keeps its scroll
+    // position and its current row.
+    CallHistoryList {
+        id: calls
+        service: SipService
+    }
+
     ColumnLayout {
         objectName: "historyEmpty"
         anchors.centerIn: parent
-        visible: screen.entries.length === 0
+        visible: calls.count === 0
         spacing: 12
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -44,9 +49,9 @@ ScreenPage {
         id: list
         objectName: "historyList"
         anchors.fill: parent
-        visible: screen.entries.length > 0
+        visible: calls.count > 0
         clip: true
-        model: screen.entries
+        model: calls
         keyNavigationEnabled: true
         activeFocusOnTab: true
         ScrollBar.vertical: ScrollBar {}
@@ -54,12 +59,12 @@ ScreenPage {
         Accessible.name: "Chamadas"
         delegate: Column {
             id: item
-            required property var modelData
+            required property var entry
             required property int index
             width: list.width
             HistoryRow {
                 width: parent.width
-                entry: item.modelData
+                entry: item.entry
                 now: UiText.now()
                 canCall: SipService.isRegistered
                 focus: item.ListView.isCurrentItem
