@@ -9,6 +9,10 @@ import Zadi.Services
 ScreenPage {
     id: screen
 
+    // The program's clock, read again when the date has changed: "Hoje" becomes a date at
+    // midnight, also on a window left open for days.
+    property date now: UiText.now()
+
     objectName: "HistoryScreen"
     title: "Histórico"
 
@@ -25,6 +29,17 @@ ScreenPage {
     CallHistoryList {
         id: calls
         service: SipService
+    }
+
+    ClockTimer {
+        interval: 60000
+        repeat: true
+        running: true
+        onTriggered: {
+            const today = UiText.now();
+            if (today.toDateString() !== screen.now.toDateString())
+                screen.now = today;
+        }
     }
 
     ColumnLayout {
@@ -65,7 +80,7 @@ ScreenPage {
             HistoryRow {
                 width: parent.width
                 entry: item.entry
-                now: UiText.now()
+                now: screen.now
                 canCall: SipService.isRegistered
                 focus: item.ListView.isCurrentItem
                 onCallRequested: number => SipService.callTarget(number)
