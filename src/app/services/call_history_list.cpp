@@ -10,32 +10,24 @@ CallHistoryList::CallHistoryList(QObject* parent)
     : KeyedListModel(parent) {}
 
 void CallHistoryList::setService(SipService* service) {
-    if (service_ == service)
-        return;
-    if (service_)
-        disconnect(service_, nullptr, this, nullptr);
-    service_ = service;
-    if (service_)
-        connect(service_, &SipService::historyChanged, this, &CallHistoryList::refresh);
-    refresh();
-    emit serviceChanged();
+    if (follow(service_, service, &SipService::historyChanged))
+        emit serviceChanged();
 }
 
-void CallHistoryList::refresh() {
+QList<KeyedListModel::Row> CallHistoryList::currentRows() const {
     QList<Row> rows;
-    if (service_) {
-        // A recorded call never changes: when it began, with whom and how tell it apart.
-        for (const QVariant& value : service_->historyList()) {
-            const QVariantMap entry = value.toMap();
-            const QString key =
-                QString::number(
-                    entry.value(QStringLiteral("time")).toDateTime().toMSecsSinceEpoch()) +
-                QLatin1Char('|') + entry.value(QStringLiteral("direction")).toString() +
-                QLatin1Char('|') + entry.value(QStringLiteral("number")).toString();
-            rows.push_back({key, entry});
-        }
+    if (!service_)
+        return rows;
+    // A recorded call never changes: when it began, with whom and how tell it apart.
+    for (const QVariant& value : service_->historyList()) {
+        const QVariantMap entry = value.toMap();
+        const QString key =
+            QString::number(entry.value(QStringLiteral("time")).toDateTime().toMSecsSinceEpoch()) +
+            QLatin1Char('|') + entry.value(QStringLiteral("direction")).toString() +
+            QLatin1Char('|') + entry.value(QStringLiteral("number")).toString();
+        rows.push_back({key, entry});
     }
-    apply(std::move(rows));
+    return rows;
 }
 
 } // namespace zadi::app

@@ -28,9 +28,10 @@ public:
 signals:
     void serviceChanged();
 
-private:
-    void refresh();
+protected:
+    QList<Row> currentRows() const override;
 
+private:
     QPointer<SipService> service_;
 };
 

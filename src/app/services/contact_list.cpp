@@ -8,15 +8,8 @@ ContactList::ContactList(QObject* parent)
     : KeyedListModel(parent) {}
 
 void ContactList::setService(ContactsService* service) {
-    if (service_ == service)
-        return;
-    if (service_)
-        disconnect(service_, nullptr, this, nullptr);
-    service_ = service;
-    if (service_)
-        connect(service_, &ContactsService::changed, this, &ContactList::refresh);
-    refresh();
-    emit serviceChanged();
+    if (follow(service_, service, &ContactsService::changed))
+        emit serviceChanged();
 }
 
 void ContactList::setSearch(const QString& search) {
@@ -38,16 +31,16 @@ bool ContactList::matches(const QVariantMap& contact, const QString& search) {
            field("company").toLower().contains(needle);
 }
 
-void ContactList::refresh() {
+QList<KeyedListModel::Row> ContactList::currentRows() const {
     QList<Row> rows;
-    if (service_) {
-        for (const QVariant& value : service_->contactList()) {
-            const QVariantMap contact = value.toMap();
-            if (matches(contact, search_))
-                rows.push_back({contact.value(QStringLiteral("id")).toString(), contact});
-        }
+    if (!service_)
+        return rows;
+    for (const QVariant& value : service_->contactList()) {
+        const QVariantMap contact = value.toMap();
+        if (matches(contact, search_))
+            rows.push_back({contact.value(QStringLiteral("id")).toString(), contact});
     }
-    apply(std::move(rows));
+    return rows;
 }
 
 } // namespace zadi::app

@@ -39,9 +39,10 @@ signals:
     void serviceChanged();
     void searchChanged();
 
-private:
-    void refresh();
+protected:
+    QList<Row> currentRows() const override;
 
+private:
     QPointer<ContactsService> service_;
     QString search_;
 };

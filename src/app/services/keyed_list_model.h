@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -37,6 +38,25 @@ public:
 
 signals:
     void countChanged();
+
+protected:
+    // The rows as they are now, from what the model follows.
+    virtual QList<Row> currentRows() const = 0;
+    void refresh() { apply(currentRows()); }
+    // Follows `service` (through `followed`), refreshing on its `changed` signal, instead of the
+    // one followed before; false when it was already followed.
+    template <typename Service, typename Signal>
+    bool follow(QPointer<Service>& followed, Service* service, Signal changed) {
+        if (followed == service)
+            return false;
+        if (followed)
+            disconnect(followed, nullptr, this, nullptr);
+        followed = service;
+        if (followed)
+            connect(followed, changed, this, &KeyedListModel::refresh);
+        refresh();
+        return true;
+    }
 
 private:
     QList<Row> rows_;

@@ -39,13 +39,7 @@ def main():
     keyring.prompt_open()
     app.key("Escape")
     keyring.prompt_gone()
-    app.find("dialog", "Senha da conta", timeout=15)
-    app.find("label", "Senha necessária")
-    app.screenshot("keyring-password-asked")
-    env.wait_until(lambda: app.focused(app.find("password")), 10, "the password field has the keyboard")
-    app.type("secret201")
-    app.key("Return")
-    app.find("label", "Online", timeout=20)
+    steps.give_password(app, "201", "keyring-password-asked")
     app.quit()
 
 

@@ -23,14 +23,7 @@ def main():
 
     env.step("the next start asks for the password in the window")
     app = Program(profile, central=False)
-    app.find("dialog", "Senha da conta", timeout=20)
-    app.find("label", "Senha necessária")
-    app.screenshot("nokeyring-password-asked")
-    env.wait_until(lambda: app.focused(app.find("password")), 10, "the password field has the keyboard")
-    app.type("secret201")
-    app.key("Return")
-    app.find("label", "Online", timeout=20)
-    app.absent("dialog", "Senha da conta")
+    steps.give_password(app, "201", "nokeyring-password-asked")
     app.wait_text(NOT_KEPT, timeout=15)
     app.quit()
 

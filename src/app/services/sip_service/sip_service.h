@@ -108,6 +108,7 @@ public:
     struct Dependencies {
         platform::Clock* clock = nullptr;
         platform::Preferences* preferences = nullptr;
+        // Required.
         platform::CredentialStore* credentials = nullptr;
         LineFactory lines;
         RemoteConfig* remoteConfig = nullptr;
@@ -311,6 +312,8 @@ private:
     void passwordArrived(const QString& id, const QString& password);
     void passwordMissing(const QString& id);
     bool needsPassword(const QString& id) const;
+    // The account's record (and the active one) with this password; none for an unknown id.
+    std::optional<SipAccount> withPassword(const QString& id, const QString& password);
     int indexOfAccount(const QString& id) const;
     bool isActive(const QString& id) const;
 

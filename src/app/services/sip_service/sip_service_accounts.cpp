@@ -78,15 +78,22 @@ QCoro::Task<void> SipService::_persistAccounts() {
     co_return;
 }
 
-void SipService::passwordArrived(const QString& id, const QString& password) {
+std::optional<SipAccount> SipService::withPassword(const QString& id, const QString& password) {
     const int index = indexOfAccount(id);
     if (index < 0)
-        return;
+        return std::nullopt;
     s_.accounts[index] = s_.accounts.at(index).copyWith({.password = password});
     if (isActive(id))
         s_.activeAccount = s_.accounts.at(index);
+    return s_.accounts.at(index);
+}
+
+void SipService::passwordArrived(const QString& id, const QString& password) {
+    const std::optional<SipAccount> account = withPassword(id, password);
+    if (!account)
+        return;
     if (waitingForPassword_.remove(id))
-        _connect(s_.accounts.at(index));
+        _connect(*account);
     emit changed();
 }
 
@@ -100,15 +107,12 @@ bool SipService::needsPassword(const QString& id) const {
 }
 
 void SipService::providePassword(const QString& id, const QString& password) {
-    const int index = indexOfAccount(id);
-    if (index < 0)
+    const std::optional<SipAccount> account = withPassword(id, password);
+    if (!account)
         return;
     passwords_->keep(id, password);
-    s_.accounts[index] = s_.accounts.at(index).copyWith({.password = password});
-    if (isActive(id))
-        s_.activeAccount = s_.accounts.at(index);
     waitingForPassword_.remove(id);
-    _connect(s_.accounts.at(index));
+    _connect(*account);
     emit changed();
 }
 

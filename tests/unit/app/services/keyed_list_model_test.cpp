@@ -40,10 +40,16 @@ QString contentOf(const KeyedListModel& model) {
     return words.join(u' ');
 }
 
+// Rows given by the test alone.
+class GivenRows final : public KeyedListModel {
+protected:
+    QList<Row> currentRows() const override { return {}; }
+};
+
 class KeyedListModelTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(KeyedListModelTest, BecomesTheNewListStepByStep) {
-    KeyedListModel model;
+    GivenRows model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.apply(rowsOf(GetParam().before));
     int touched = 0;
