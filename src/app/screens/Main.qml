@@ -36,6 +36,7 @@ ApplicationWindow {
 
     Snackbar {
         id: snackbar
+        bottomClearance: rootView.bottomClearance
     }
 
     RootView {

@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Zadi.Ui
 
-// A short message at the bottom of the window for four seconds. A leading "Exception: " in the
-// error text is not shown.
+// A short message at the bottom of the window for four seconds, above the navigation bar when
+// one is shown (`bottomClearance`), so that the bar stays within reach. A leading "Exception: "
+// in the error text is not shown.
 Popup {
     id: snackbar
 
     property string message: ""
+    property real bottomClearance: 0
 
     function show(text) {
         message = String(text).replace(/^Exception: /, "");
@@ -16,7 +18,7 @@ Popup {
     }
 
     x: 16
-    y: parent ? parent.height - height - 16 : 0
+    y: parent ? parent.height - height - 16 - bottomClearance : 0
     width: parent ? parent.width - 32 : 300
     padding: 14
     closePolicy: Popup.NoAutoClose

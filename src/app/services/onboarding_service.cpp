@@ -39,6 +39,8 @@ QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text) {
 
 QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text,
                                                                  QString centralHost) {
+    if (overLargestProvisioningText(text))
+        co_return ProvisioningResult::failure(provisioning_text::tooLarge);
     const std::optional<ordered_json> value =
         platform::readJson(text.trimmed().toStdString(), platform::json_limits::provisioning);
     if (!value)

@@ -4,6 +4,7 @@
 #include "platform/app_clock.h"
 #include "platform/json_reader.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +28,11 @@ QString usableText(const ordered_json& object, std::initializer_list<const char*
             return text;
     }
     return fallback;
+}
+
+bool overLargestProvisioningText(const QString& text) {
+    // Every UTF-16 unit takes at least one byte of UTF-8: a long text is refused uncounted.
+    return text.size() > largestProvisioningText || text.toUtf8().size() > largestProvisioningText;
 }
 
 std::optional<QString> lenientHost(const QString& url) {
@@ -111,6 +117,8 @@ std::optional<SipAccount> mapAccount(EntryFields fields, int index) {
 } // namespace
 
 ProvisioningResult parseProvisioning(const QString& text) {
+    if (overLargestProvisioningText(text))
+        return ProvisioningResult::failure(provisioning_text::tooLarge);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return ProvisioningResult::failure(provisioning_text::empty);
@@ -161,6 +169,20 @@ ProvisioningResult parseProvisioning(const QString& text) {
     if (accounts.isEmpty())
         return ProvisioningResult::failure(provisioning_text::noAccount);
     return ProvisioningResult::success(std::move(accounts));
+}
+
+ProvisioningFile readProvisioningFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("não consegui ler ") + path};
+    const QByteArray bytes = file.read(largestProvisioningText + 1);
+    if (bytes.size() > largestProvisioningText)
+        return {{}, provisioning_text::tooLarge};
+    const QString text = QString::fromUtf8(bytes);
+    const ProvisioningResult result = parseProvisioning(text);
+    if (!result.ok())
+        return {{}, result.error.value_or(provisioning_text::noAccount)};
+    return {text, {}};
 }
 
 } // namespace zadi::app

@@ -128,19 +128,20 @@ QCoro::Task<void> RemoteConfig::init() {
         store.setString(remote_config_keys::deviceId, deviceId_);
     }
 
-    token_.clear();
-    if (const auto stored = store.getString(remote_config_keys::deviceToken);
-        stored && !stored->isEmpty()) {
-        token_ = (co_await deps_.tokenProtector->unprotect(*stored)).value_or(QString());
-        platform::DebugLog::registerSecret(token_);
-    }
-
     settings_.clear();
     if (const auto stored = store.getString(remote_config_keys::settings)) {
         const std::optional<ordered_json> value =
             platform::readJson(stored->toStdString(), platform::json_limits::stored);
         if (value && value->is_object())
             settings_ = toVariantMap(*value);
+    }
+
+    // Last: the token's key comes from the credential store, which may wait for its user.
+    token_.clear();
+    if (const auto stored = store.getString(remote_config_keys::deviceToken);
+        stored && !stored->isEmpty()) {
+        token_ = (co_await deps_.tokenProtector->unprotect(*stored)).value_or(QString());
+        platform::DebugLog::registerSecret(token_);
     }
 }
 

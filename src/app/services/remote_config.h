@@ -70,7 +70,8 @@ public:
     // QML's singleton is the instance of the program.
     static RemoteConfig* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-    // Loads the persisted id (making one on first start), token and settings.
+    // Loads the persisted id (making one on first start) and settings before it first waits,
+    // then the token, whose key may take the credential store a while.
     QCoro::Task<void> init();
     bool available() const { return !deps_.centralHost.isEmpty(); }
     // True when a pairing code is now shown or the device is already bound.

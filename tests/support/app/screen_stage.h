@@ -83,6 +83,11 @@ public:
                               bool remote = false);
     // Whether the credential store holds a password for the account with this id.
     Q_INVOKABLE bool hasPassword(const QString& accountId) const;
+    // A start whose stored accounts are these extensions, with no password in the credential
+    // store for those in `withoutPassword`.
+    Q_INVOKABLE void startWithStored(const QStringList& exts, const QStringList& withoutPassword);
+    // The password the line of extension `ext` signs in with; "(no line)" without a line.
+    Q_INVOKABLE QString linePassword(const QString& ext) const;
     // The next requests to `path` (for example "/self-delete") on any gateway answer `status`
     // with `body` (a negative status: they never answer); a path with no reply cannot be
     // reached.
@@ -92,6 +97,8 @@ public:
     // Pages opened in the browser, oldest first; how often the default-apps settings opened.
     Q_INVOKABLE QStringList openedUrls() const { return openedUrls_; }
     Q_INVOKABLE int defaultAppsOpened() const { return defaultAppsOpened_; }
+    // Making the program the default app fails from now on (until reset).
+    Q_INVOKABLE void failDefaultApps(bool fail) { defaultAppsFail_ = fail; }
 
     // The audio host (screen_stage_accounts.cpp): `method` answers `value` from now on, or
     // fails; the arguments of its calls since the last reset.
@@ -135,6 +142,7 @@ private:
     QVariantList gatewayRequests_;
     QStringList openedUrls_;
     int defaultAppsOpened_ = 0;
+    bool defaultAppsFail_ = false;
     // audioCalls() reports the audio host's calls from this one on (those since the last reset).
     std::size_t audioCallsSeen_ = 0;
 };

@@ -42,6 +42,7 @@ class Preferences;
 
 namespace zadi::app {
 
+class AccountPasswords;
 class RemoteConfig;
 
 class SipService : public QObject {
@@ -53,7 +54,8 @@ class SipService : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(bool isRegistered READ isRegistered NOTIFY changed)
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY changed)
-    // Accounts as maps of their fields and derived texts (never the password).
+    // Accounts as maps of their fields and derived texts (never the password); "needsPassword"
+    // when the account has none to sign in with until the user gives it.
     Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
     Q_PROPERTY(QVariantMap activeAccount READ activeAccountMap NOTIFY changed)
     // The current call.
@@ -106,6 +108,7 @@ public:
     struct Dependencies {
         platform::Clock* clock = nullptr;
         platform::Preferences* preferences = nullptr;
+        // Required.
         platform::CredentialStore* credentials = nullptr;
         LineFactory lines;
         RemoteConfig* remoteConfig = nullptr;
@@ -140,10 +143,14 @@ public:
     QCoro::Task<void> switchAccount(QString id);
     QCoro::Task<void> clearAccount();
     QCoro::Task<void> setDisplayName(QString id, QString name);
-    // Adds accounts given at start (a provisioning file): each replaces, in place and with its
-    // id, an account of the same user on the same server, or joins the list. The last one
-    // becomes the active account. Lines are not started here.
-    QCoro::Task<void> importAccounts(QList<SipAccount> imported);
+    // The password the user typed for an account that had none: kept (in the credential store
+    // when it can) and the account's line starts.
+    Q_INVOKABLE void providePassword(const QString& id, const QString& password);
+    // Adds accounts of a provisioning file: each replaces, in place and with its id, an account
+    // of the same user on the same server, or joins the list. The last one becomes the active
+    // account. With `startLines` (a file handed over while the program runs) the line of each
+    // new or changed account starts; at start-up startAll does that.
+    QCoro::Task<void> importAccounts(QList<SipAccount> imported, bool startLines = false);
 
     // Lines and registration.
     QString status() const;
@@ -253,6 +260,8 @@ signals:
     // The current call failed before it was answered, for the reason given (a status line such
     // as "488 Not Acceptable Here", or why the media could not start).
     void callFailed(const QString& reason);
+    // The credential store did not keep a password: it lasts for this run. Once per run.
+    void passwordNotKept();
 
 private:
     QCoro::Task<void> _resyncAllGateways();
@@ -298,8 +307,13 @@ private:
 
     // Accounts (sip_service_accounts.cpp).
     QCoro::Task<void> _persistAccounts();
-    QCoro::Task<QList<SipAccount>> withStoredPasswords(QList<SipAccount> accounts);
-    QCoro::Task<void> forgetPassword(QString id);
+    // A stored password arrived, or is missing: the account's waiting line starts, or the user
+    // is asked for it.
+    void passwordArrived(const QString& id, const QString& password);
+    void passwordMissing(const QString& id);
+    bool needsPassword(const QString& id) const;
+    // The account's record (and the active one) with this password; none for an unknown id.
+    std::optional<SipAccount> withPassword(const QString& id, const QString& password);
     int indexOfAccount(const QString& id) const;
     bool isActive(const QString& id) const;
 
@@ -381,6 +395,10 @@ private:
     std::weak_ptr<AccountConn> blfLine_;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
+    std::unique_ptr<AccountPasswords> passwords_;
+    // Accounts whose line waits for their password.
+    QSet<QString> waitingForPassword_;
+    bool toldNotKept_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

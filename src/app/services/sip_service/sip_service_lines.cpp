@@ -1,5 +1,7 @@
 #include "app/services/sip_service/sip_service_private.h"
 
+#include "app/services/sip_service/account_passwords.h"
+
 #include "app/services/foreground_task.h"
 #include "app/services/gateway_service.h"
 #include "app/services/presence_service.h"
@@ -39,6 +41,13 @@ void SipService::stopLine(const QString& id) {
 
 void SipService::_connect(const SipAccount& account) {
     stopLine(account.id);
+    // Without its password the line would only be refused: it starts when the password arrives
+    // from the credential store or the user gives it.
+    if (account.password.isEmpty() &&
+        (passwords_->stateOf(account.id) != AccountPasswords::State::Given)) {
+        waitingForPassword_.insert(account.id);
+        return;
+    }
     auto conn = std::make_shared<AccountConn>();
     conn->account = account;
     const std::weak_ptr<bool> listening = conn->listening;
@@ -160,6 +169,8 @@ QString SipService::status() const {
     if (!s_.activeAccount)
         return text::offline;
     const QString& id = s_.activeAccount->id;
+    if (needsPassword(id) && !lineOf(id))
+        return text::passwordNeeded;
     const RegistrationState state = registrationOf(id);
     const auto trunk = s_.trunkStates.find(id);
     const bool rejected =

@@ -2,6 +2,7 @@
 // Index of SipService's implementation, one file per concern:
 //   sip_service.cpp           construction, start-up, lifecycle, the QML-facing wrappers
 //   sip_service_accounts.cpp  the account list, the active account, the stored accounts
+//   account_passwords.cpp     the accounts' passwords in the credential store (a class of its own)
 //   sip_service_lines.cpp     one line per account, registration, grace and retry, status
 //   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
 //   sip_service_transfer.cpp  blind and attended transfer
@@ -35,6 +36,7 @@ inline const QString badPassword = QStringLiteral("Senha inválida");
 inline const QString online = QStringLiteral("Online");
 inline const QString registering = QStringLiteral("Registrando…");
 inline const QString registrationFailed = QStringLiteral("Falha no registro");
+inline const QString passwordNeeded = QStringLiteral("Senha necessária");
 inline const QString unknownCaller = QStringLiteral("Desconhecido");
 inline const QString incomingCall = QStringLiteral("Chamada recebida");
 inline const QString starting = QStringLiteral("Iniciando…");
@@ -57,9 +59,6 @@ inline const QString volume = QStringLiteral("pref_vol");
 inline const QString blfExts = QStringLiteral("blf_exts");
 inline const QString history = QStringLiteral("call_history");
 } // namespace sip_service_keys
-
-// The credential store's key of an account's password.
-QString passwordKey(const QString& accountId);
 
 // Two records of the same account: the same user on the same server.
 inline bool sameAccount(const SipAccount& a, const SipAccount& b) {

@@ -157,6 +157,31 @@ TEST(ParseProvisioning, IdenticalEntriesGetDistinctIds) {
     EXPECT_NE(result.accounts[0].id, result.accounts[1].id);
 }
 
+// A text over 256 KiB is refused before it is read, however good its JSON: the user is told why,
+// and a server or a paste cannot make the window parse megabytes. Exactly at the limit it reads.
+TEST(ProvisioningSize, ATextOver256KiBIsRefusedBeforeItIsRead) {
+    const auto account = [](qsizetype size) {
+        const QString head = QStringLiteral(R"({"sipusername":"201","subdomain":"acme","name":")");
+        const QString tail = QStringLiteral(R"("})");
+        return head + QString(size - head.size() - tail.size(), QLatin1Char('x')) + tail;
+    };
+    const QString atLimit = account(256 * 1024);
+    const QString over = account(256 * 1024 + 1);
+    const std::string tooLarge = "Configuração grande demais (mais de 256 KiB).";
+    const auto errorOf = [](const zadi::app::ProvisioningResult& result) {
+        return result.error.value_or(QStringLiteral("(accepted)")).toStdString();
+    };
+    EXPECT_EQ(errorOf(parseProvisioning(atLimit)), "(accepted)");
+    EXPECT_EQ(errorOf(parseProvisioning(over)), tooLarge);
+    EXPECT_EQ(errorOf(zadi::test::wait(OnboardingService::resolveConfig(atLimit, QString()))),
+              "(accepted)");
+    EXPECT_EQ(errorOf(zadi::test::wait(OnboardingService::resolveConfig(over, QString()))),
+              tooLarge);
+    // Counted in bytes of UTF-8, as the text travels and is stored.
+    const QString wide = account(128 * 1024 + 100).replace(QLatin1Char('x'), QChar(0x00E7));
+    EXPECT_EQ(errorOf(parseProvisioning(wide)), tooLarge);
+}
+
 struct ResolveCase {
     const char* name;
     const char* text;

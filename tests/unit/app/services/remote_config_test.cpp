@@ -3,6 +3,8 @@
 
 #include "remote_config_fixture.h"
 
+#include "../../../support/app/held_credential_store.h"
+
 #include "platform/fake_secure_random.h"
 #include "json/nested.h"
 
@@ -64,6 +66,35 @@ TEST_F(RemoteConfigTest, InitReadsProtectedOrLegacyTokenAndStoredSettings) {
 
     prefs().setString("rc_settings", "{truncated");
     EXPECT_TRUE(makeConfig(sim().host())->settings().isEmpty());
+}
+
+// A keyring that is slow to give the token's key (its unlock prompt is open) holds up neither
+// the start-up nor what the preferences hold: the device id and the settings are there at once,
+// and the token once the key arrives.
+TEST_F(RemoteConfigTest, InitDoesNotWaitForTheKeyringForTheIdAndSettings) {
+    zadi::test::HeldCredentialStore keyring;
+    keyring.hold = false;
+    zadi::platform::TokenProtector keyringProtector(keyring);
+    prefs().setString("rc_device_token", zadi::test::wait(keyringProtector.protect("tok-held")));
+    prefs().setString("rc_settings", R"({"dnd":true})");
+    const QString deviceId = config().deviceId();
+
+    keyring.hold = true;
+    zadi::platform::TokenProtector nextRun(keyring);
+    RemoteConfig::Dependencies deps;
+    deps.preferences = &prefs();
+    deps.centralHost = sim().host();
+    deps.tokenProtector = &nextRun;
+    RemoteConfig loaded(std::move(deps));
+    bool done = false;
+    QCoro::connect(loaded.init(), &loaded, [&done] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(loaded.deviceId(), deviceId);
+    EXPECT_EQ(loaded.settings().value("dnd"), QVariant(true));
+    EXPECT_EQ(loaded.token(), QString());
+    keyring.release();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loaded.token(), "tok-held");
 }
 
 TEST_F(RemoteConfigTest, PairsThroughTheCentralServer) {

@@ -60,7 +60,7 @@ protected:
         SipService::Dependencies deps;
         deps.clock = &clock;
         deps.preferences = &preferences;
-        deps.credentials = &credentials;
+        deps.credentials = store;
         deps.lines = lines.factory();
         deps.centralHost = QStringLiteral("central.test");
         deps.remoteConfig = remoteConfig;
@@ -118,6 +118,8 @@ protected:
     platform::ManualClock clock;
     platform::MemoryPreferences preferences;
     platform::MemoryCredentialStore credentials;
+    // The credential store the service is made with.
+    platform::CredentialStore* store = &credentials;
     FakeLines lines;
     std::shared_ptr<platform::MemoryLogSink> log;
     std::vector<PresenceBeat> beats;
