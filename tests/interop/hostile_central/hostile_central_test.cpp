@@ -136,7 +136,7 @@ const Attack kAttacks[] = {
      "/pair/poll",
      {{"json", bound(accountsText(20'000))}},
      {{"answer", QJsonArray{"bound"}},
-      {"log", "provisionamento remoto falhou: Não parece um QR de configuração (JSON inválido)."},
+      {"log", "provisionamento remoto falhou: Configuração grande demais (mais de 256 KiB)."},
       {"provisioned", 0}}},
     {"PairPollBoundTo1000Accounts",
      "pair-poll",

@@ -158,10 +158,11 @@ TEST(ParseProvisioning, IdenticalEntriesGetDistinctIds) {
 }
 
 // A text over 256 KiB is refused before it is read, however good its JSON: the user is told why,
-// and a server or a paste cannot make the window parse megabytes. Exactly at the limit it reads.
+// and a server or a paste cannot make the window parse megabytes. Exactly at the limit it reads
+// (the bulk sits in a member that no account field reads, so no field is too long).
 TEST(ProvisioningSize, ATextOver256KiBIsRefusedBeforeItIsRead) {
     const auto account = [](qsizetype size) {
-        const QString head = QStringLiteral(R"({"sipusername":"201","subdomain":"acme","name":")");
+        const QString head = QStringLiteral(R"({"sipusername":"201","subdomain":"acme","notes":")");
         const QString tail = QStringLiteral(R"("})");
         return head + QString(size - head.size() - tail.size(), QLatin1Char('x')) + tail;
     };
