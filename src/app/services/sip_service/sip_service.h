@@ -306,6 +306,7 @@ private:
     // Lines (sip_service_lines.cpp).
     void _connect(const SipAccount& account);
     void stopLine(const QString& id);
+    void stopConn(const std::shared_ptr<AccountConn>& conn);
     void _startRegGrace(const QString& id);
     void _onReg(const SipAccount& account, sip::RegistrationState state);
     void _onTransport(const SipAccount& account, sip::TransportState state);
@@ -317,7 +318,8 @@ private:
     // Calls (sip_service_calls.cpp).
     void _onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                  const sip::CallEvent& event);
-    bool handleConsultEvent(const std::shared_ptr<PhoneCall>& call, const sip::CallEvent& event);
+    bool handleConsultEvent(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
+                            const sip::CallEvent& event);
     void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
@@ -379,6 +381,8 @@ private:
     // The extensions of the lamp round still to subscribe, and the line they go out on.
     QStringList blfQueue_;
     std::weak_ptr<AccountConn> blfLine_;
+    // The line that carries the consultation call.
+    std::weak_ptr<AccountConn> consultUa_;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -84,7 +84,7 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
                        QStringLiteral(" (") + sip::toString(event.originator) + u')');
     if (state == CallState::Connecting || state == CallState::Progress)
         applyDevices(call, 15);
-    if (handleConsultEvent(call, event) || releasedByTransfer(*call, state))
+    if (handleConsultEvent(account, call, event) || releasedByTransfer(*call, state))
         return;
     const QString id = call->id();
     if (state == CallState::Ended || state == CallState::Failed) {

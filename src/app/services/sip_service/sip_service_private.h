@@ -22,10 +22,11 @@ struct SipService::AccountConn {
     std::unique_ptr<Line> line;
     std::shared_ptr<bool> listening = std::make_shared<bool>(true);
 
-    // Removes the bindings, closes the connection and stops listening; failures are ignored.
+    // Removes the bindings and closes the connection, then stops listening: the ends of the
+    // calls the user agent hangs up on the way still reach the service. Failures are ignored.
     void stop() {
-        *listening = false;
         line->stop();
+        *listening = false;
     }
 };
 

@@ -21,7 +21,8 @@ constexpr qsizetype kReleasedCallsKept = 8;
 
 } // namespace
 
-bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
+bool SipService::handleConsultEvent(const SipAccount& account,
+                                    const std::shared_ptr<PhoneCall>& call,
                                     const sip::CallEvent& event) {
     if (s_.consultCall && call->id() == s_.consultCall->id()) {
         if (event.state == CallState::Confirmed || event.state == CallState::Stream) {
@@ -36,6 +37,7 @@ bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
     if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id()) {
         s_.awaitingConsult = false;
         s_.consultCall = call;
+        consultUa_ = lineOf(account.id);
         emit changed();
         return true;
     }
@@ -52,7 +54,7 @@ void SipService::continueConsultation(const SipAccount& account) {
         return;
     s_.currentCall = consult;
     s_.currentCallId = consult->id();
-    s_.currentUa = lineOf(account.id);
+    s_.currentUa = consultUa_;
     s_.callStartedAt = deps_.clock->now();
     s_.connectedAt.reset();
     s_.callDuration = 0ms;

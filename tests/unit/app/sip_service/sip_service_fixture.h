@@ -24,6 +24,14 @@ using sip::RegistrationState;
 
 using zadi::test::wait;
 
+// Names each case of a table after its `name` member.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        return info.param.name;
+    }
+};
+
 inline SipAccount account(const QString& id, const QString& user,
                           const QString& domain = "pbx.test") {
     SipAccount a;
