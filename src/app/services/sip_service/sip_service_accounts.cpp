@@ -139,8 +139,11 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
         co_await forgetPassword(id);
     if (s_.accounts.isEmpty())
         co_await ForegroundServiceManager::start();
-    if (*alive)
-        emit changed();
+    if (!*alive)
+        co_return;
+    // The lamps may have gone with the removed line: the active account's takes them over.
+    _subscribeBlf();
+    emit changed();
 }
 
 QCoro::Task<void> SipService::switchAccount(QString id) {

@@ -42,8 +42,13 @@ void SipService::stopLine(const QString& id) {
 
 // The calls of a stopping line end as any call ends: the user agent reports the ends of the
 // calls it hangs up, and a call it lets go without a word (an INVITE not yet answered) is ended
-// here.
+// here. The lamps subscribed on the line go with it, to be subscribed again on the next one.
 void SipService::stopConn(const std::shared_ptr<AccountConn>& conn) {
+    if (blfLine_.lock() == conn) {
+        s_.blfSubscribed = false;
+        blfQueue_.clear();
+        blfPacer_.cancel();
+    }
     conn->stop();
     const QString cancelled = QStringLiteral("Canceled");
     if (s_.consultCall && consultUa_.lock() == conn)
