@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Zadi.Ui
 
-// A short message at the bottom of the window for four seconds. A leading "Exception: " in the
+// A short message at the bottom of the window for four seconds, or at its top while `atTop`
+// (the call screen keeps its hang-up button at the bottom). A leading "Exception: " in the
 // error text is not shown.
 Popup {
     id: snackbar
 
     property string message: ""
+    property bool atTop: false
 
     function show(text) {
         message = String(text).replace(/^Exception: /, "");
@@ -16,7 +18,7 @@ Popup {
     }
 
     x: 16
-    y: parent ? parent.height - height - 16 : 0
+    y: atTop || !parent ? 16 : parent.height - height - 16
     width: parent ? parent.width - 32 : 300
     padding: 14
     closePolicy: Popup.NoAutoClose

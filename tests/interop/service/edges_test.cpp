@@ -1,9 +1,11 @@
 // The working day's edge paths of the telephony service on the rig, with real calls: a line
-// removed in the middle of a call.
+// removed in the middle of a call, and a link that arrives during a call.
 
 #include "app/services/presence_service.h"
 #include "phone.h"
 #include "rig.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ protected:
         phone->boot(accounts);
         for (const QString& ext : extensions)
             ASSERT_TRUE(phone->waitRegistered("acct-" + ext, 15s)) << ext.toStdString();
+        QObject::connect(&sip(), &app::SipService::notice,
+                         [this](const QString& message) { notices << message; });
     }
     app::SipService& sip() { return phone->service(); }
     void answer() { phone->run(sip().answer()); }
@@ -40,6 +44,7 @@ protected:
     }
 
     std::unique_ptr<Phone> phone;
+    QStringList notices;
 };
 
 TEST_F(Edges, ALineRemovedDuringACallEndsItAndTheNextCallRings) {
@@ -65,6 +70,38 @@ TEST_F(Edges, ALineRemovedDuringACallEndsItAndTheNextCallRings) {
     ASSERT_TRUE(next->waitFinished(20s));
     EXPECT_EQ(next->exitCode(), 0) << next->output().toStdString();
     ASSERT_TRUE(spinUntil([&] { return sip().history().size() == 2; }, 10s));
+}
+
+TEST_F(Edges, ALinkDuringACallPlacesNoHiddenCall) {
+    auto far = sipPeer("peer202", "202",
+                       {"--answer", "--tone", "600", "--expect-tone", "1000", "--duration", "5"});
+    auto other = zadiCli("other203", "203",
+                         {"answer", "--record", Rig::dir() + "/203.wav", "--duration", "3"});
+    ASSERT_TRUE(far->waitPrinted("\"registered\"", 15s));
+    ASSERT_TRUE(other->waitPrinted("\"state\":\"registered\"", 15s));
+    start({"201"}, Phone::recording("far.wav", 1000));
+    phone->run(sip().call("202"));
+    ASSERT_TRUE(spinUntil([&] { return sip().isConnected(); }, 15s));
+
+    sip().dialUrl("tel:203");
+    EXPECT_EQ(notices,
+              QStringList{"Há uma chamada em andamento; encerre-a antes de ligar para 203."});
+    EXPECT_EQ(sip().remoteName(), "202");
+    ASSERT_TRUE(far->waitFinished(20s)) << "202 hangs up after 5 s";
+    EXPECT_EQ(far->exitCode(), 0) << far->output().toStdString();
+    EXPECT_TRUE(far->printed("\"heard\":true")) << "the call went on undisturbed";
+    ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 10s));
+    EXPECT_TRUE(toneIn(Rig::dir() + "/far.wav", 600));
+
+    // Once the call is over the same link is dialled, and it is the only call 203 ever got.
+    sip().dialUrl("tel:203");
+    ASSERT_TRUE(other->waitPrinted("\"state\":\"ended\"", 20s)) << "203 hangs up after 3 s";
+    // One call: the proxy logs an INVITE once per attempt (a challenged one twice).
+    QSet<QString> calls;
+    for (const QString& line : Rig::proxyLog("FIX: INVITE 201 -> 203"))
+        calls.insert(line.section("Call-ID=", 1));
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_TRUE(toneIn(Rig::dir() + "/203.wav", 1000)) << "203 heard the call it could see";
 }
 
 } // namespace

@@ -253,6 +253,8 @@ signals:
     // The current call failed before it was answered, for the reason given (a status line such
     // as "488 Not Acceptable Here", or why the media could not start).
     void callFailed(const QString& reason);
+    // A short message for the window to show: why a link or a transfer was not done.
+    void notice(const QString& message);
 
 private:
     QCoro::Task<void> _resyncAllGateways();
@@ -323,6 +325,9 @@ private:
     void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
+    // A call, a consultation, or the wait for one, is on the screen.
+    bool callUp() const;
+    void refuseDialDuringCall(const QString& target);
     void ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
     QCoro::Task<media::AudioConstraints> _audioOptions();
     void applyDevices(std::shared_ptr<PhoneCall> call, int attempts);

@@ -52,14 +52,32 @@ void SipService::applyDevicesToCurrentCall() {
     applyDevices(s_.currentCall, 15);
 }
 
+bool SipService::callUp() const {
+    return s_.currentCall || s_.consultCall || s_.awaitingConsult;
+}
+
+void SipService::refuseDialDuringCall(const QString& target) {
+    emit notice(text::callInProgress + target.trimmed() + u'.');
+}
+
+// The phone shows one call: while a call is up nothing else is placed, also when one came up
+// while the devices were read.
 QCoro::Task<void> SipService::call(QString target) {
     if (!s_.activeAccount || isBlank(target))
         co_return;
+    if (callUp()) {
+        refuseDialDuringCall(target);
+        co_return;
+    }
     const auto alive = alive_;
     co_await _ensureMicPermission();
     const media::AudioConstraints constraints = co_await _audioOptions();
     if (!*alive || !s_.activeAccount)
         co_return;
+    if (callUp()) {
+        refuseDialDuringCall(target);
+        co_return;
+    }
     const QString address = targetAddress(target);
     if (const auto conn = lineOf(s_.activeAccount->id))
         conn->line->call(address, constraints);
@@ -70,7 +88,9 @@ void SipService::dialUrl(const QString& url) {
         deps_.desktop.numberFromUrl ? deps_.desktop.numberFromUrl(url) : QString();
     if (number.isEmpty())
         return;
-    if (isRegistered())
+    if (callUp())
+        refuseDialDuringCall(number);
+    else if (isRegistered())
         call(number);
     else
         s_.pendingDial = number;
@@ -94,8 +114,8 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     }
     if (s_.currentCall && s_.currentCallId && *s_.currentCallId != id) {
         if (s_.connectedAt) {
-            if (call->direction() == sip::CallDirection::Incoming &&
-                state == CallState::CallInitiation)
+            // A newcomer gets 480; a call placed behind the user's back is not kept either.
+            if (state == CallState::CallInitiation)
                 call->hangup();
             return;
         }

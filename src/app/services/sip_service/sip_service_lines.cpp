@@ -131,7 +131,11 @@ void SipService::_onReg(const SipAccount& account, RegistrationState state) {
             if (s_.pendingDial) {
                 const QString number = *s_.pendingDial;
                 s_.pendingDial.reset();
-                call(number);
+                // Kept for later it would be dialled by surprise: dropped, and the user told.
+                if (callUp())
+                    refuseDialDuringCall(number);
+                else
+                    call(number);
             }
         }
     } else if (state == RegistrationState::Unregistered ||

@@ -46,6 +46,9 @@ inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
 inline const QString nothingToDial = QStringLiteral("Digite um número ou endereço para ligar.");
+// Followed by the number, then a full stop.
+inline const QString callInProgress =
+    QStringLiteral("Há uma chamada em andamento; encerre-a antes de ligar para ");
 } // namespace sip_service_text
 
 namespace sip_service_keys {

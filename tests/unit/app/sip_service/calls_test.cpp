@@ -142,6 +142,56 @@ TEST_F(SipServiceTest, ASecondCallBeforeTheFirstIsAnsweredTakesItsPlace) {
     EXPECT_EQ(service->remoteName(), "João") << "the replaced call's end is not ours";
 }
 
+TEST_F(SipServiceTest, LinksDuringACallAreRefusedWithAMessage) {
+    FakeLine& line = registeredLine();
+    const auto call = incoming("c1");
+    line.reportCall(call, CallState::CallInitiation);
+    service->dialUrl("tel:300");
+    line.reportCall(call, CallState::Confirmed);
+    service->dialUrl("tel:301");
+    EXPECT_TRUE(line.placed.isEmpty()) << "no call the user cannot see";
+    EXPECT_FALSE(service->pendingDial());
+    EXPECT_EQ(notices,
+              (QStringList{"Há uma chamada em andamento; encerre-a antes de ligar para 300.",
+                           "Há uma chamada em andamento; encerre-a antes de ligar para 301."}));
+    line.reportCall(call, CallState::Ended);
+    service->dialUrl("tel:302");
+    EXPECT_EQ(line.placed, QStringList{"sip:302@pbx.test"});
+}
+
+TEST_F(SipServiceTest, ALinkKeptForRegistrationIsNotDialledIntoACall) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    service->dialUrl("tel:300");
+    FakeLine& other = *lines.of("202");
+    other.reportRegistration(RegistrationState::Registered);
+    const auto call = incoming("c1");
+    other.reportCall(call, CallState::CallInitiation);
+    other.reportCall(call, CallState::Confirmed);
+    lines.of("201")->reportRegistration(RegistrationState::Registered);
+    EXPECT_TRUE(lines.of("201")->placed.isEmpty());
+    EXPECT_FALSE(service->pendingDial()) << "dropped, not dialled later by surprise";
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(SipServiceTest, NoCallIsPlacedBehindACallThatCameUpMeanwhile) {
+    FakeLine& line = registeredLine();
+    constraintsDelay = 50ms;
+    auto dialling = service->call("202");
+    const auto caller = incoming("c1");
+    line.reportCall(caller, CallState::CallInitiation);
+    clock.advance(50ms);
+    wait(std::move(dialling));
+    EXPECT_TRUE(line.placed.isEmpty());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_TRUE(service->isIncoming());
+
+    line.reportCall(caller, CallState::Confirmed);
+    const auto unseen = outgoing("c2", "209");
+    line.reportCall(unseen, CallState::CallInitiation, sip::Originator::Local);
+    EXPECT_EQ(unseen->hangups, 1) << "a call the phone did not ask for is not kept";
+    EXPECT_EQ(service->remoteName(), "Maria");
+}
+
 struct NameCase {
     const char* name;
     const char* display;
