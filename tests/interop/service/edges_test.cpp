@@ -1,5 +1,6 @@
 // The working day's edge paths of the telephony service on the rig, with real calls: a line
-// removed in the middle of a call, and a link that arrives during a call.
+// removed in the middle of a call, a link that arrives during a call, and an attended transfer
+// to a user@host target.
 
 #include "app/services/presence_service.h"
 #include "phone.h"
@@ -102,6 +103,34 @@ TEST_F(Edges, ALinkDuringACallPlacesNoHiddenCall) {
         calls.insert(line.section("Call-ID=", 1));
     EXPECT_EQ(calls.size(), 1);
     EXPECT_TRUE(toneIn(Rig::dir() + "/203.wav", 1000)) << "203 heard the call it could see";
+}
+
+TEST_F(Edges, AnAttendedTransferToUserAtHostJoinsTheParties) {
+    // Everyone but the transferee plays 600 Hz: the transferee must hear it on both its calls,
+    // ours and, after the transfer, 203's.
+    auto target = sipPeer("peer203", "203", {"--answer", "--calls", "2", "--tone", "600"});
+    auto transferee = sipPeer("peer202", "202",
+                              {"--answer", "--accept-refer", "--tone", "1000", "--expect-tone",
+                               "600", "--duration", "8"});
+    ASSERT_TRUE(target->waitPrinted("\"registered\"", 15s));
+    ASSERT_TRUE(transferee->waitPrinted("\"registered\"", 15s));
+    start({"201"}, Phone::recording("far.wav", 600));
+    phone->run(sip().call("202"));
+    ASSERT_TRUE(transferee->waitPrinted("\"heard\":true", 15s)) << "202 hears us before the hold";
+    phone->run(sip().attendedStart("203@pbx.test"));
+    ASSERT_TRUE(spinUntil([&] { return sip().consultConfirmed(); }, 15s));
+    EXPECT_EQ(sip().consultTarget(), "203");
+    sip().attendedComplete();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(' ').toStdString();
+    EXPECT_FALSE(sip().hasCurrentCall());
+    ASSERT_TRUE(transferee->waitPrinted("\"state\":\"confirmed\"", 15s, 2)) << "202 and 203 talk";
+    EXPECT_EQ(Rig::proxyLog("FIX: REFER 201 -> 202 Refer-To: <sip:203@pbx.test?Replaces=").size(),
+              1);
+    ASSERT_TRUE(transferee->waitFinished(30s));
+    EXPECT_EQ(transferee->exitCode(), 0) << transferee->output().toStdString();
+    EXPECT_TRUE(transferee->printed("\"heard\":true", 2)) << "202 heard 203 after the transfer";
+    ASSERT_EQ(sip().history().size(), 1);
+    EXPECT_EQ(sip().history().front().number, "202");
 }
 
 } // namespace

@@ -336,6 +336,9 @@ private:
     void _startDurationTimer();
     void _stopDurationTimer();
     QString targetAddress(const QString& target) const;
+    // The SIP URI a transfer to `target` goes to: where a call to the same text goes (a REFER
+    // names a URI); none for a text that is no address.
+    std::optional<QString> transferAddress(const QString& target) const;
     QCoro::Task<void> _ensurePermissions();
     QCoro::Task<void> _ensureMicPermission();
     QCoro::Task<void> _ensureNotificationPermission();

@@ -49,6 +49,9 @@ inline const QString nothingToDial = QStringLiteral("Digite um número ou endere
 // Followed by the number, then a full stop.
 inline const QString callInProgress =
     QStringLiteral("Há uma chamada em andamento; encerre-a antes de ligar para ");
+inline const QString transferNotSent = QStringLiteral("Não foi possível transferir a chamada.");
+// Followed by what was typed.
+inline const QString badTransferTarget = QStringLiteral("Destino inválido para transferência: ");
 } // namespace sip_service_text
 
 namespace sip_service_keys {

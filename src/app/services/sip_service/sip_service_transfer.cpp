@@ -1,6 +1,7 @@
 #include "app/services/sip_service/sip_service_private.h"
 
 #include "platform/debug_log.h"
+#include "sip/ua/user_agent.h"
 
 #include <utility>
 
@@ -76,16 +77,32 @@ bool SipService::releasedByTransfer(const PhoneCall& call, sip::CallState state)
     return !(end && s_.currentCallId == id);
 }
 
+std::optional<QString> SipService::transferAddress(const QString& target) const {
+    if (!s_.activeAccount)
+        return std::nullopt;
+    const auto uri = sip::targetUri(targetAddress(target), s_.activeAccount->domain);
+    return uri ? std::optional(QString::fromStdString(*uri)) : std::nullopt;
+}
+
 void SipService::transferBlind(const QString& target) {
     if (!s_.currentCall || target.trimmed().isEmpty())
         return;
-    s_.currentCall->refer(targetAddress(target), std::nullopt);
+    const auto address = transferAddress(target);
+    if (!address)
+        emit notice(text::badTransferTarget + target.trimmed());
+    else if (!s_.currentCall->refer(*address, std::nullopt))
+        emit notice(text::transferNotSent);
 }
 
 QCoro::Task<void> SipService::attendedStart(QString target) {
     if (!s_.currentCall || !s_.activeAccount || target.trimmed().isEmpty())
         co_return;
-    s_.consultUri = targetAddress(target);
+    const auto address = transferAddress(target);
+    if (!address) {
+        emit notice(text::badTransferTarget + target.trimmed());
+        co_return;
+    }
+    s_.consultUri = *address;
     s_.currentCall->hold();
     s_.awaitingConsult = true;
     s_.consultConfirmed = false;
@@ -114,15 +131,17 @@ void SipService::attendedComplete() {
                                : identifier;
     const sip::ReplacesInfo replaces{callId.toStdString(), consult->remoteTag().toStdString(),
                                      localTag.toStdString()};
-    const bool sent = held->refer(s_.consultUri, replaces);
+    if (!held->refer(s_.consultUri, replaces)) {
+        // Nothing went out: both calls stay as they are, to go back or to try again.
+        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
+        emit notice(text::transferNotSent);
+        return;
+    }
     for (const auto& released : {held, consult}) {
         releasedCalls_.push_back(released->id());
         if (releasedCalls_.size() > kReleasedCallsKept)
             releasedCalls_.removeFirst();
     }
-    if (!sent)
-        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
-
     s_.currentCall.reset();
     s_.currentUa.reset();
     s_.callState = CallState::Ended;
@@ -132,7 +151,7 @@ void SipService::attendedComplete() {
     emit changed();
 
     // Both calls end once the far end has reported how the transfer went, at the latest after
-    // the wait; a REFER that never went out has no outcome to wait for.
+    // the wait.
     auto transfer = std::make_shared<PendingTransfer>();
     transfer->held = held;
     transfer->consult = consult;
@@ -144,7 +163,7 @@ void SipService::attendedComplete() {
         pending->consult->hangup();
         std::erase(pendingTransfers_, pending);
     };
-    transfer->deadline = deps_.clock->singleShot(sent ? kTransferOutcomeWait : 0ms, finish);
+    transfer->deadline = deps_.clock->singleShot(kTransferOutcomeWait, finish);
     transfer->finish = finish;
     pendingTransfers_.push_back(transfer);
 }
