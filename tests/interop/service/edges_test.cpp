@@ -1,6 +1,6 @@
 // The working day's edge paths of the telephony service on the rig, with real calls: a line
-// removed in the middle of a call, a link that arrives during a call, and an attended transfer
-// to a user@host target.
+// removed in the middle of a call, a link that arrives during a call, an attended transfer to a
+// user@host target, and the next call taken while a transferred call is still being let go.
 
 #include "app/services/presence_service.h"
 #include "phone.h"
@@ -131,6 +131,40 @@ TEST_F(Edges, AnAttendedTransferToUserAtHostJoinsTheParties) {
     EXPECT_TRUE(transferee->printed("\"heard\":true", 2)) << "202 heard 203 after the transfer";
     ASSERT_EQ(sip().history().size(), 1);
     EXPECT_EQ(sip().history().front().number, "202");
+}
+
+TEST_F(Edges, TheNextCallRightAfterATransferIsTakenAndBothAreRecorded) {
+    // 202 declines the REFER, so the transferred call is let go only when the phone's own
+    // clock ends the wait: the next call comes in while it is still up.
+    auto target = sipPeer("peer203", "203", {"--answer", "--tone", "600"});
+    auto transferee = sipPeer("peer202", "202", {"--answer", "--tone", "1000"});
+    ASSERT_TRUE(target->waitPrinted("\"registered\"", 15s));
+    ASSERT_TRUE(transferee->waitPrinted("\"registered\"", 15s));
+    start({"201"});
+    phone->run(sip().call("202"));
+    ASSERT_TRUE(spinUntil([&] { return sip().isConnected(); }, 15s));
+    phone->run(sip().attendedStart("203"));
+    ASSERT_TRUE(spinUntil([&] { return sip().consultConfirmed(); }, 15s));
+    sip().attendedComplete();
+    ASSERT_TRUE(transferee->waitPrinted("\"event\":\"refer\"", 15s));
+    ASSERT_EQ(sip().history().size(), 1) << "the transferred call is recorded at once";
+    EXPECT_EQ(sip().history().front().number, "202");
+    EXPECT_TRUE(inCall(false));
+
+    auto next = zadiCli("next", "204", {"call", "201", "--tone", "660", "--duration", "30"});
+    answerNext();
+    EXPECT_EQ(sip().remoteName(), "204");
+    phone->clock().advance(10s); // the transfer's wait ends: both released calls are hung up
+    ASSERT_TRUE(transferee->waitPrinted("\"state\":\"ended\"", 15s));
+    ASSERT_TRUE(target->waitPrinted("\"state\":\"ended\"", 15s));
+    EXPECT_EQ(sip().remoteName(), "204");
+    EXPECT_TRUE(sip().isConnected());
+    sip().hangup();
+    ASSERT_TRUE(next->waitFinished(15s));
+    ASSERT_TRUE(spinUntil([&] { return sip().history().size() == 2; }, 10s));
+    EXPECT_EQ(sip().history().front().number, "204");
+    EXPECT_EQ(sip().history().at(1).number, "202");
+    EXPECT_TRUE(inCall(false));
 }
 
 } // namespace

@@ -328,6 +328,8 @@ private:
     // A call, a consultation, or the wait for one, is on the screen.
     bool callUp() const;
     void refuseDialDuringCall(const QString& target);
+    // The account of the line that carries the current call.
+    SipAccount currentAccount() const;
     void ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
     QCoro::Task<media::AudioConstraints> _audioOptions();
     void applyDevices(std::shared_ptr<PhoneCall> call, int attempts);
@@ -371,8 +373,8 @@ private:
         std::function<void()> finish;
     };
     void onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final);
-    // True for an event of a call a transfer let go of, other than the held call's end.
-    bool releasedByTransfer(const PhoneCall& call, sip::CallState state) const;
+    // True for every event of a call a completed transfer let go of.
+    bool releasedByTransfer(const PhoneCall& call) const;
     // Sends the next few SUBSCRIBEs of the running round of lamp subscriptions.
     void subscribeNextBlfBatch();
 

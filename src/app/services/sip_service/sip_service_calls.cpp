@@ -104,7 +104,7 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
                        QStringLiteral(" (") + sip::toString(event.originator) + u')');
     if (state == CallState::Connecting || state == CallState::Progress)
         applyDevices(call, 15);
-    if (handleConsultEvent(account, call, event) || releasedByTransfer(*call, state))
+    if (handleConsultEvent(account, call, event) || releasedByTransfer(*call))
         return;
     const QString id = call->id();
     if (state == CallState::Ended || state == CallState::Failed) {
@@ -336,6 +336,12 @@ void SipService::_startDurationTimer() {
 void SipService::_stopDurationTimer() {
     s_.durationTimer.cancel();
     s_.callDuration = 0ms;
+}
+
+SipAccount SipService::currentAccount() const {
+    if (const auto conn = s_.currentUa.lock())
+        return conn->account;
+    return s_.activeAccount.value_or(SipAccount{});
 }
 
 bool SipService::isIncoming() const {

@@ -69,12 +69,8 @@ void SipService::continueConsultation(const SipAccount& account) {
     _startStatsSampling(account, consult);
 }
 
-bool SipService::releasedByTransfer(const PhoneCall& call, sip::CallState state) const {
-    const QString id = call.id();
-    if (!releasedCalls_.contains(id))
-        return false;
-    const bool end = state == CallState::Ended || state == CallState::Failed;
-    return !(end && s_.currentCallId == id);
+bool SipService::releasedByTransfer(const PhoneCall& call) const {
+    return releasedCalls_.contains(call.id());
 }
 
 std::optional<QString> SipService::transferAddress(const QString& target) const {
@@ -142,13 +138,13 @@ void SipService::attendedComplete() {
         if (releasedCalls_.size() > kReleasedCallsKept)
             releasedCalls_.removeFirst();
     }
-    s_.currentCall.reset();
-    s_.currentUa.reset();
-    s_.callState = CallState::Ended;
     s_.consultCall.reset();
     s_.consultConfirmed = false;
     s_.awaitingConsult = false;
-    emit changed();
+    // The held call is done for this phone once it is handed over: its history entry, timers
+    // and last figures are closed now, and the next call finds the phone free.
+    endCurrentCall(currentAccount(), held,
+                   {CallState::Ended, sip::Originator::Local, QStringLiteral("Transferred")});
 
     // Both calls end once the far end has reported how the transfer went, at the latest after
     // the wait.

@@ -103,6 +103,39 @@ TEST_F(TransferTest, ATransferThatCannotBeSentSaysSoAndKeepsBothCalls) {
     EXPECT_EQ(call->hangups, 1);
 }
 
+TEST_F(TransferTest, TheTransferredCallIsRecordedEvenWhenTheNextCallComesAtOnce) {
+    FakeMedia media;
+    held->mediaSession = &media;
+    clock.advance(10s);
+    ASSERT_TRUE(PresenceService::callFigures().inCall);
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    ASSERT_EQ(service->history().size(), 1) << "the transferred call is done for this phone";
+    EXPECT_EQ(service->history().front().number, "203");
+    EXPECT_EQ(service->history().front().duration, 10s);
+    EXPECT_FALSE(PresenceService::callFigures().inCall);
+
+    FakeMedia nextMedia;
+    const auto next = incoming("next-1", "João", "205");
+    next->mediaSession = &nextMedia;
+    line->reportCall(next, CallState::CallInitiation);
+    EXPECT_EQ(next->hangups, 0);
+    line->reportTransfer(held, 200, true);
+    clock.advance(1ms);
+    line->reportCall(next, CallState::Confirmed);
+    line->reportCall(held, CallState::Ended, sip::Originator::Local);
+    line->reportCall(call, CallState::Ended, sip::Originator::Remote);
+    EXPECT_EQ(service->remoteName(), "João");
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_TRUE(PresenceService::callFigures().inCall) << "the next call's figures go on";
+    clock.advance(3s);
+    line->reportCall(next, CallState::Ended);
+    ASSERT_EQ(service->history().size(), 2);
+    EXPECT_EQ(service->history().front().number, "205");
+    EXPECT_EQ(service->history().front().duration, 3s);
+}
+
 TEST_F(TransferTest, AttendedTransferConsultsThenRefersWithReplaces) {
     const auto call = consult("204");
     EXPECT_EQ(held->ops, QStringList{"hold"});
