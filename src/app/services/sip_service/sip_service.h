@@ -393,6 +393,9 @@ private:
     std::weak_ptr<AccountConn> blfLine_;
     // The line that carries the consultation call.
     std::weak_ptr<AccountConn> consultUa_;
+    // Counts attended transfers started and cancelled: a consultation still waiting for the
+    // devices is placed only while it is the latest.
+    quint64 consultAttempt_ = 0;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -229,8 +229,11 @@ void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneC
         });
 }
 
+// Answers the call that is current when asked: one that took its place during the waits is
+// left ringing for the user to answer.
 QCoro::Task<void> SipService::answer() {
     const auto alive = alive_;
+    const std::shared_ptr<PhoneCall> asked = s_.currentCall;
     co_await _ensureMicPermission();
     if (!*alive || s_.currentUa.expired())
         co_return;
@@ -239,8 +242,8 @@ QCoro::Task<void> SipService::answer() {
         co_return;
     // Our media engine opens the devices the constraints name when the answer creates it, so
     // a selection before the answer only matters when the call already has media.
-    if (s_.currentCall && s_.currentCall->media() && deps_.desktop.applyToCall) {
-        const std::weak_ptr<PhoneCall> weak = s_.currentCall;
+    if (s_.currentCall && s_.currentCall == asked && asked->media() && deps_.desktop.applyToCall) {
+        const std::weak_ptr<PhoneCall> weak = asked;
         co_await deps_.desktop.applyToCall(
             [weak] {
                 const auto call = weak.lock();
@@ -250,10 +253,10 @@ QCoro::Task<void> SipService::answer() {
         if (!*alive)
             co_return;
     }
-    if (!s_.currentCall)
+    if (!s_.currentCall || s_.currentCall != asked)
         co_return;
-    s_.currentCall->answer(constraints);
-    applyDevices(s_.currentCall, 15);
+    asked->answer(constraints);
+    applyDevices(asked, 15);
 }
 
 void SipService::hangup() {

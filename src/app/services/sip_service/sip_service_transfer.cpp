@@ -35,7 +35,9 @@ bool SipService::handleConsultEvent(const SipAccount& account,
         emit changed();
         return true;
     }
-    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id()) {
+    // The wait ends with the call placed for it: an incoming call is no consultation.
+    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id() &&
+        call->direction() == sip::CallDirection::Outgoing) {
         s_.awaitingConsult = false;
         s_.consultCall = call;
         consultUa_ = lineOf(account.id);
@@ -102,11 +104,13 @@ QCoro::Task<void> SipService::attendedStart(QString target) {
     s_.currentCall->hold();
     s_.awaitingConsult = true;
     s_.consultConfirmed = false;
+    const quint64 attempt = ++consultAttempt_;
     emit changed();
     const auto alive = alive_;
     co_await _ensureMicPermission();
     const media::AudioConstraints constraints = co_await _audioOptions();
-    if (!*alive)
+    // "Voltar", or another transfer, while the devices were read: this consultation is off.
+    if (!*alive || attempt != consultAttempt_)
         co_return;
     auto conn = s_.currentUa.lock();
     if (!conn && s_.activeAccount)
@@ -173,6 +177,7 @@ void SipService::onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool
 }
 
 void SipService::attendedCancel() {
+    ++consultAttempt_;
     if (s_.consultCall)
         s_.consultCall->hangup();
     s_.consultCall.reset();

@@ -192,6 +192,21 @@ TEST_F(SipServiceTest, NoCallIsPlacedBehindACallThatCameUpMeanwhile) {
     EXPECT_EQ(service->remoteName(), "Maria");
 }
 
+TEST_F(SipServiceTest, AnswerTakesTheCallThatWasRingingWhenItWasPressed) {
+    FakeLine& line = registeredLine();
+    const auto first = incoming("c1");
+    line.reportCall(first, CallState::CallInitiation);
+    constraintsDelay = 50ms;
+    auto answering = service->answer();
+    const auto second = incoming("c2", "João", "205");
+    line.reportCall(second, CallState::CallInitiation);
+    clock.advance(50ms);
+    wait(std::move(answering));
+    EXPECT_TRUE(first->answered.empty());
+    EXPECT_TRUE(second->answered.empty()) << "nobody pressed Atender for João";
+    EXPECT_EQ(service->remoteName(), "João");
+}
+
 struct NameCase {
     const char* name;
     const char* display;

@@ -136,6 +136,32 @@ TEST_F(TransferTest, TheTransferredCallIsRecordedEvenWhenTheNextCallComesAtOnce)
     EXPECT_EQ(service->history().front().duration, 3s);
 }
 
+TEST_F(TransferTest, GoingBackWhileTheDevicesAreReadPlacesNoConsultation) {
+    constraintsDelay = 50ms;
+    auto starting = service->attendedStart("204");
+    service->attendedCancel();
+    clock.advance(50ms);
+    wait(std::move(starting));
+    EXPECT_TRUE(line->placed.isEmpty());
+    EXPECT_EQ(held->ops, (QStringList{"hold", "unhold"}));
+}
+
+TEST_F(TransferTest, AnIncomingCallDuringTheWaitIsNoConsultation) {
+    constraintsDelay = 50ms;
+    auto starting = service->attendedStart("204");
+    const auto caller = incoming("in-1", "João", "205");
+    line->reportCall(caller, CallState::CallInitiation);
+    EXPECT_FALSE(service->hasConsultCall());
+    EXPECT_EQ(caller->hangups, 1) << "busy with a call: 480";
+    clock.advance(50ms);
+    wait(std::move(starting));
+    const auto call = outgoing("cid-9loc-7", "204");
+    line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    EXPECT_TRUE(service->hasConsultCall());
+    line->reportCall(caller, CallState::Confirmed);
+    EXPECT_FALSE(service->consultConfirmed());
+}
+
 TEST_F(TransferTest, AttendedTransferConsultsThenRefersWithReplaces) {
     const auto call = consult("204");
     EXPECT_EQ(held->ops, QStringList{"hold"});
