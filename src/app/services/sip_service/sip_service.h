@@ -325,6 +325,7 @@ private:
     void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
+    void replaceUnansweredCall();
     // A call, a consultation, or the wait for one, is on the screen.
     bool callUp() const;
     void refuseDialDuringCall(const QString& target);

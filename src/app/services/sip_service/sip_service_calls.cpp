@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace zadi::app {
@@ -112,6 +114,12 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
             endCurrentCall(account, call, event);
         return;
     }
+    const bool incoming = call->direction() == sip::CallDirection::Incoming;
+    if (s_.dnd && incoming && state == CallState::CallInitiation && s_.currentCallId != id) {
+        // Rejected before anything else, so a call already on the screen stays as it is.
+        call->hangup();
+        return;
+    }
     if (s_.currentCall && s_.currentCallId && *s_.currentCallId != id) {
         if (s_.connectedAt) {
             // A newcomer gets 480; a call placed behind the user's back is not kept either.
@@ -119,11 +127,7 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
                 call->hangup();
             return;
         }
-        if (s_.incomingShown && deps_.desktop.withdrawIncoming)
-            deps_.desktop.withdrawIncoming();
-        s_.incomingShown = false;
-        s_.currentCall.reset();
-        s_.currentCallId.reset();
+        replaceUnansweredCall();
     }
     if (s_.currentCallId != id) {
         s_.currentCallId = id;
@@ -137,14 +141,6 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     }
     s_.currentCall = call;
     s_.callState = state;
-    const bool incoming = call->direction() == sip::CallDirection::Incoming;
-    if (s_.dnd && incoming && state == CallState::CallInitiation) {
-        // Forgotten before the rejection, whose end arrives while this event is handled.
-        s_.currentCall.reset();
-        s_.currentCallId.reset();
-        call->hangup();
-        return;
-    }
     if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
         ringFor(account, call);
     switch (state) {
@@ -182,6 +178,21 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         break;
     }
     emit changed();
+}
+
+// A call not answered yet gives way to a newer one. It leaves its entry in the history (a
+// missed call, or one of ours that nobody answered); ours is cancelled, for nobody could see or
+// end it any more. An incoming one is left to its caller.
+void SipService::replaceUnansweredCall() {
+    const auto replaced = std::exchange(s_.currentCall, nullptr);
+    _recordHistory(replaced);
+    if (s_.incomingShown && deps_.desktop.withdrawIncoming)
+        deps_.desktop.withdrawIncoming();
+    s_.incomingShown = false;
+    // Forgotten before the cancel, whose end may arrive while it is sent.
+    s_.currentCallId.reset();
+    if (replaced->direction() == sip::CallDirection::Outgoing)
+        replaced->hangup();
 }
 
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,

@@ -138,8 +138,50 @@ TEST_F(SipServiceTest, ASecondCallBeforeTheFirstIsAnsweredTakesItsPlace) {
     EXPECT_EQ(service->remoteName(), "João");
     EXPECT_EQ(desktopLog, (QStringList{"announce 201 Maria 203", "ring", "withdraw",
                                        "announce 201 João 205", "ring"}));
+    ASSERT_EQ(service->history().size(), 1) << "the replaced call is a missed call";
+    EXPECT_EQ(service->history().front().number, "203");
+    EXPECT_EQ(service->history().front().direction, CallDirection::Incoming);
+    EXPECT_FALSE(service->history().front().connected);
     line.reportCall(first, CallState::Failed, sip::Originator::Remote, "Canceled");
     EXPECT_EQ(service->remoteName(), "João") << "the replaced call's end is not ours";
+    EXPECT_EQ(service->history().size(), 1);
+}
+
+TEST_F(SipServiceTest, AnIncomingCallReplacingOurRingingCallCancelsAndRecordsIt) {
+    FakeLine& line = registeredLine();
+    const auto ours = outgoing("c1", "202");
+    line.reportCall(ours, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(ours, CallState::Progress);
+    const auto caller = incoming("c2", "João", "205");
+    line.reportCall(caller, CallState::CallInitiation);
+    EXPECT_EQ(ours->hangups, 1) << "our call is cancelled, not left ringing unseen";
+    EXPECT_EQ(service->remoteName(), "João");
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().number, "202");
+    EXPECT_EQ(service->history().front().direction, CallDirection::Outgoing);
+    line.reportCall(ours, CallState::Failed, sip::Originator::Local, "Canceled");
+    EXPECT_TRUE(service->isIncoming());
+    EXPECT_EQ(service->history().size(), 1);
+}
+
+TEST_F(SipServiceTest, DoNotDisturbRejectsANewcomerWithoutTouchingOurRingingCall) {
+    FakeLine& line = registeredLine();
+    wait(service->setDnd(true));
+    const auto ours = outgoing("c1", "202");
+    line.reportCall(ours, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(ours, CallState::Progress);
+    const auto caller = incoming("c2", "João", "205");
+    line.reportCall(caller, CallState::CallInitiation);
+    EXPECT_EQ(caller->hangups, 1);
+    EXPECT_EQ(ours->hangups, 0);
+    EXPECT_EQ(service->remoteName(), "202");
+    EXPECT_EQ(service->callStatusText(), "Chamando…");
+    line.reportCall(caller, CallState::Failed, sip::Originator::Local, "Rejected");
+    line.reportCall(ours, CallState::Confirmed);
+    clock.advance(2s);
+    line.reportCall(ours, CallState::Ended);
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().duration, 2s);
 }
 
 TEST_F(SipServiceTest, LinksDuringACallAreRefusedWithAMessage) {
