@@ -194,11 +194,12 @@ void ScreenStage::outgoing(const QString& name, const QString& user) {
     }
 }
 
-void ScreenStage::callEvent(const QString& state) {
+void ScreenStage::callEvent(const QString& state, bool local) {
     app::test::FakeLine* line = activeLine();
     if (!line || !call_)
         return;
-    line->reportCall(call_, stateNamed(state));
+    line->reportCall(call_, stateNamed(state),
+                     local ? sip::Originator::Local : sip::Originator::Remote);
 }
 
 void ScreenStage::consult(const QString& user, bool answered) {

@@ -397,6 +397,8 @@ private:
     // Counts attended transfers started and cancelled: a consultation still waiting for the
     // devices is placed only while it is the latest.
     quint64 consultAttempt_ = 0;
+    // The far end holds the current call (our own hold is `isHeld`).
+    bool heldByFarEnd_ = false;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

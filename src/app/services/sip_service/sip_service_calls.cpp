@@ -137,6 +137,7 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         s_.callDuration = 0ms;
         s_.isMuted = false;
         s_.isHeld = false;
+        heldByFarEnd_ = false;
         s_.incomingShown = false;
     }
     s_.currentCall = call;
@@ -157,12 +158,13 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     case CallState::Muted:
         s_.isMuted = true;
         break;
+    // "Espera" is our side's hold; the far end's own hold is shown apart from it.
     case CallState::Hold:
-        s_.isHeld = true;
+    case CallState::Unhold: {
+        bool& held = event.originator == sip::Originator::Local ? s_.isHeld : heldByFarEnd_;
+        held = state == CallState::Hold;
         break;
-    case CallState::Unhold:
-        s_.isHeld = false;
-        break;
+    }
     case CallState::Confirmed:
         if (!s_.connectedAt)
             s_.connectedAt = deps_.clock->now();
@@ -212,6 +214,7 @@ void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr
     s_.currentUa.reset();
     s_.isMuted = false;
     s_.isHeld = false;
+    heldByFarEnd_ = false;
     s_.callState = event.state;
     continueConsultation(account);
     emit changed();
@@ -398,7 +401,7 @@ QString SipService::callStatusText() const {
     case CallState::Stream:
         return formatDuration(s_.callDuration);
     case CallState::Hold:
-        return text::onHold;
+        return s_.isHeld || !heldByFarEnd_ ? text::onHold : text::heldByFarEnd;
     // Mute and resume change a flag, not the call's stage: a held call still says so, and a
     // connected one keeps showing how long it runs.
     case CallState::Muted:
@@ -406,6 +409,8 @@ QString SipService::callStatusText() const {
     case CallState::Unhold:
         if (s_.isHeld)
             return text::onHold;
+        if (heldByFarEnd_)
+            return text::heldByFarEnd;
         return isConnected() ? formatDuration(s_.callDuration) : QString();
     default:
         return {};

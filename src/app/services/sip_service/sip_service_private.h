@@ -42,6 +42,7 @@ inline const QString starting = QStringLiteral("Iniciando…");
 inline const QString connecting = QStringLiteral("Conectando…");
 inline const QString calling = QStringLiteral("Chamando…");
 inline const QString onHold = QStringLiteral("Em espera");
+inline const QString heldByFarEnd = QStringLiteral("Em espera pelo outro lado");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");

@@ -299,6 +299,34 @@ TEST_F(SipServiceTest, HoldMuteAndTheirTextsFollowTheCallsEvents) {
     EXPECT_EQ(call->ops.last(), "dtmf 19#");
 }
 
+TEST_F(SipServiceTest, HoldByTheFarEndLeavesEsperaToUs) {
+    FakeLine& line = registeredLine();
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Confirmed);
+    line.reportCall(call, CallState::Hold, sip::Originator::Remote);
+    EXPECT_FALSE(service->isHeld()) << "Espera shows our own hold only";
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    service->toggleHold();
+    EXPECT_EQ(call->ops, QStringList{"hold"}) << "Espera holds our side";
+    line.reportCall(call, CallState::Hold, sip::Originator::Local);
+    EXPECT_TRUE(service->isHeld());
+    EXPECT_EQ(service->callStatusText(), "Em espera");
+    line.reportCall(call, CallState::Unhold, sip::Originator::Remote);
+    EXPECT_TRUE(service->isHeld()) << "the far end's resume is not ours";
+    EXPECT_EQ(service->callStatusText(), "Em espera");
+    line.reportCall(call, CallState::Hold, sip::Originator::Remote);
+    service->toggleHold();
+    line.reportCall(call, CallState::Unhold, sip::Originator::Local);
+    EXPECT_EQ(call->ops.last(), "unhold");
+    EXPECT_FALSE(service->isHeld());
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    line.reportCall(call, CallState::Muted, sip::Originator::Local);
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    line.reportCall(call, CallState::Unhold, sip::Originator::Remote);
+    EXPECT_EQ(service->callStatusText(), "0:00");
+}
+
 TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {
     FakeLine& line = registeredLine();
     wait(service->setSpeakerVolume(0.4));
