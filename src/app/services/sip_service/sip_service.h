@@ -20,6 +20,7 @@
 #include "app/models/sip_account.h"
 #include "app/services/sip_service/blf_state.h"
 #include "app/services/sip_service/line.h"
+#include "app/services/sip_service/one_at_a_time.h"
 #include "platform/clock.h"
 
 #include <QCoro/QCoroQmlTask>
@@ -402,6 +403,8 @@ private:
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The saves of the account list, in the order they were asked for.
+    OneAtATime accountSaves_;
 };
 
 } // namespace zadi::app

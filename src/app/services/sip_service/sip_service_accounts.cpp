@@ -69,7 +69,14 @@ QCoro::Task<QList<SipAccount>> SipService::withStoredPasswords(QList<SipAccount>
     co_return accounts;
 }
 
+// Account operations overlap while passwords go to the credential store. Their saves run one
+// at a time, each taking the list as it stands when its turn comes, so the newest list is saved
+// last and no password of a removed account is written after its removal.
 QCoro::Task<void> SipService::_persistAccounts() {
+    const auto alive = alive_;
+    const OneAtATime::Turn turn = co_await accountSaves_.turn();
+    if (!*alive)
+        co_return;
     const QList<SipAccount> accounts = s_.accounts;
     for (const SipAccount& account : accounts) {
         platform::DebugLog::registerSecret(account.password);
@@ -113,7 +120,9 @@ QCoro::Task<void> SipService::addAccount(SipAccount account) {
     co_await _ensurePermissions();
     if (!*alive)
         co_return;
-    _connect(account);
+    // Removed again while it was being saved: no line for it.
+    if (indexOfAccount(account.id) >= 0)
+        _connect(account);
     emit changed();
 }
 

@@ -68,7 +68,7 @@ protected:
         SipService::Dependencies deps;
         deps.clock = &clock;
         deps.preferences = &preferences;
-        deps.credentials = &credentials;
+        deps.credentials = credentialStore ? credentialStore : &credentials;
         deps.lines = lines.factory();
         deps.centralHost = QStringLiteral("central.test");
         deps.remoteConfig = remoteConfig;
@@ -129,6 +129,8 @@ protected:
     platform::ManualClock clock;
     platform::MemoryPreferences preferences;
     platform::MemoryCredentialStore credentials;
+    // Another store in front of `credentials`, when a test sets one before make().
+    platform::CredentialStore* credentialStore = nullptr;
     FakeLines lines;
     std::shared_ptr<platform::MemoryLogSink> log;
     std::vector<PresenceBeat> beats;
