@@ -122,6 +122,8 @@ void ScreenStage::teardown() {
 void ScreenStage::reset() {
     // The singletons QML holds stay the same objects: they are emptied, not replaced.
     preferences.failWrites = false;
+    if (audio_->callRinging())
+        QCoro::waitFor(audio_->ringStop());
     if (sip_->awaitingConsult() || sip_->hasConsultCall())
         sip_->attendedCancel();
     if (app::test::FakeLine* line = activeLine())

@@ -99,6 +99,8 @@ public:
     Q_INVOKABLE void audioReply(const QString& method, const QVariant& value);
     Q_INVOKABLE void audioFail(const QString& method);
     Q_INVOKABLE QVariantList audioCalls(const QString& method) const;
+    // A call's ringing starts or stops on the ringer, as the incoming-call window asks for it.
+    Q_INVOKABLE void callRinging(bool ringing);
     // The host now lists these devices ({"id", "label"} maps) and reports the change, as when a
     // device is plugged in or out.
     Q_INVOKABLE void plugDevices(const QVariantList& inputs, const QVariantList& outputs);
