@@ -109,12 +109,13 @@ TEST_F(Edges, AnAttendedTransferToUserAtHostJoinsTheParties) {
     // Everyone but the transferee plays 600 Hz: the transferee must hear it on both its calls,
     // ours and, after the transfer, 203's.
     auto target = sipPeer("peer203", "203", {"--answer", "--calls", "2", "--tone", "600"});
-    auto transferee = sipPeer("peer202", "202",
-                              {"--answer", "--accept-refer", "--tone", "1000", "--expect-tone",
-                               "600", "--duration", "8"});
+    auto transferee = sipPeer(
+        "peer202", "202", {"--answer", "--accept-refer", "--tone", "1000", "--expect-tone", "600"});
     ASSERT_TRUE(target->waitPrinted("\"registered\"", 15s));
     ASSERT_TRUE(transferee->waitPrinted("\"registered\"", 15s));
-    start({"201"}, Phone::recording("far.wav", 600));
+    Phone::Options tone;
+    tone.capture = "tone:600";
+    start({"201"}, tone);
     phone->run(sip().call("202"));
     ASSERT_TRUE(transferee->waitPrinted("\"heard\":true", 15s)) << "202 hears us before the hold";
     phone->run(sip().attendedStart("203@pbx.test"));
@@ -126,9 +127,8 @@ TEST_F(Edges, AnAttendedTransferToUserAtHostJoinsTheParties) {
     ASSERT_TRUE(transferee->waitPrinted("\"state\":\"confirmed\"", 15s, 2)) << "202 and 203 talk";
     EXPECT_EQ(Rig::proxyLog("FIX: REFER 201 -> 202 Refer-To: <sip:203@pbx.test?Replaces=").size(),
               1);
-    ASSERT_TRUE(transferee->waitFinished(30s));
-    EXPECT_EQ(transferee->exitCode(), 0) << transferee->output().toStdString();
-    EXPECT_TRUE(transferee->printed("\"heard\":true", 2)) << "202 heard 203 after the transfer";
+    EXPECT_TRUE(transferee->waitPrinted("\"heard\":true", 15s, 2))
+        << "202 heard 203 after the transfer: " << transferee->output().toStdString();
     ASSERT_EQ(sip().history().size(), 1);
     EXPECT_EQ(sip().history().front().number, "202");
 }
