@@ -99,8 +99,8 @@ void callWithoutEchoCanceller(ScreenStage& stage) {
 }
 void mutedHeldCall(ScreenStage& stage) {
     activeCall(stage);
-    stage.callEvent(QStringLiteral("muted"));
-    stage.callEvent(QStringLiteral("hold"));
+    stage.callEvent(QStringLiteral("muted"), true);
+    stage.callEvent(QStringLiteral("hold"), true);
 }
 void ringingIn(ScreenStage& stage) {
     registered(stage);

@@ -306,11 +306,10 @@ QCoro::Task<void> AudioDevices::applyToCall(MediaProvider media, int attempts) {
         QStringLiteral("audio: WebRTC não aceitou o dispositivo escolhido; segue no padrão"));
 }
 
-QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
+QCoro::Task<bool> AudioDevices::playRingtone(QString deviceId) {
     QVariantMap arguments;
     arguments.insert(QStringLiteral("path"), ringtonePath_);
-    arguments.insert(QStringLiteral("deviceId"),
-                     deviceId.value_or(effective(QStringLiteral("ringer"))));
+    arguments.insert(QStringLiteral("deviceId"), deviceId);
     arguments.insert(QStringLiteral("loop"), true);
     try {
         co_return isTrue(co_await channel_.invoke(QStringLiteral("ringStart"), arguments));
@@ -320,12 +319,54 @@ QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
     co_return false;
 }
 
-QCoro::Task<void> AudioDevices::ringStop() {
+QCoro::Task<void> AudioDevices::stopRingtone() {
     try {
         co_await channel_.invoke(QStringLiteral("ringStop"));
     } catch (const std::exception&) {
         // Nothing rings any more either way.
     }
+}
+
+void AudioDevices::setRingOwner(RingOwner owner) {
+    const bool wasCall = callRinging();
+    const bool wasTest = ringOwner_ == RingOwner::Test;
+    ringOwner_ = owner;
+    if (wasTest && owner == RingOwner::Call)
+        emit ringTestEnded();
+    if (wasCall != callRinging())
+        emit callRingingChanged();
+}
+
+QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
+    setRingOwner(RingOwner::Call);
+    co_return co_await playRingtone(deviceId.value_or(effective(QStringLiteral("ringer"))));
+}
+
+QCoro::Task<void> AudioDevices::ringStop() {
+    // A test tone plays: there is no call's ringing to stop.
+    if (ringOwner_ == RingOwner::Test)
+        co_return;
+    setRingOwner(RingOwner::None);
+    co_await stopRingtone();
+}
+
+QCoro::Task<bool> AudioDevices::ringTestStart(QString deviceId) {
+    if (callRinging())
+        co_return false;
+    setRingOwner(RingOwner::Test);
+    const bool started = co_await playRingtone(deviceId);
+    if (ringOwner_ != RingOwner::Test)
+        co_return false; // a call began to ring meanwhile and has the player
+    if (!started)
+        setRingOwner(RingOwner::None);
+    co_return started;
+}
+
+QCoro::Task<void> AudioDevices::ringTestStop() {
+    if (ringOwner_ != RingOwner::Test)
+        co_return;
+    setRingOwner(RingOwner::None);
+    co_await stopRingtone();
 }
 
 QCoro::Task<bool> AudioDevices::micTestStart(QString id) {
@@ -410,11 +451,11 @@ QCoro::QmlTask AudioDevices::selectDevice(const QString& role, const QString& id
 }
 
 QCoro::QmlTask AudioDevices::startRing(const QString& deviceId) {
-    return ringStart(deviceId);
+    return ringTestStart(deviceId);
 }
 
 QCoro::QmlTask AudioDevices::stopRing() {
-    return ringStop();
+    return ringTestStop();
 }
 
 QCoro::QmlTask AudioDevices::startMicTest(const QString& id) {

@@ -47,8 +47,9 @@ public:
     Q_INVOKABLE void incoming(const QString& name, const QString& user);
     Q_INVOKABLE void outgoing(const QString& name, const QString& user);
     // The current call reports `state` ("progress", "accepted", "confirmed", "hold", "unhold",
-    // "muted", "unmuted", "ended", "failed"), from the far end.
-    Q_INVOKABLE void callEvent(const QString& state);
+    // "muted", "unmuted", "ended", "failed"), from the far end, or from our side when `local`
+    // (our own hold, mute).
+    Q_INVOKABLE void callEvent(const QString& state, bool local = false);
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on; like the engine's, they always
@@ -105,6 +106,8 @@ public:
     Q_INVOKABLE void audioReply(const QString& method, const QVariant& value);
     Q_INVOKABLE void audioFail(const QString& method);
     Q_INVOKABLE QVariantList audioCalls(const QString& method) const;
+    // A call's ringing starts or stops on the ringer, as the incoming-call window asks for it.
+    Q_INVOKABLE void callRinging(bool ringing);
     // The host now lists these devices ({"id", "label"} maps) and reports the change, as when a
     // device is plugged in or out.
     Q_INVOKABLE void plugDevices(const QVariantList& inputs, const QVariantList& outputs);

@@ -134,6 +134,13 @@ QVariantList ScreenStage::audioCalls(const QString& method) const {
     return arguments;
 }
 
+void ScreenStage::callRinging(bool ringing) {
+    if (ringing)
+        QCoro::waitFor(audio_->ringStart());
+    else
+        QCoro::waitFor(audio_->ringStop());
+}
+
 void ScreenStage::plugDevices(const QVariantList& inputs, const QVariantList& outputs) {
     audioHost.reply(QStringLiteral("devices"), QVariantMap{{QStringLiteral("inputs"), inputs},
                                                            {QStringLiteral("outputs"), outputs}});

@@ -116,8 +116,11 @@ void SipService::dispose() {
     s_.durationTimer.cancel();
     s_.statsTimer.cancel();
     timers_.clear();
-    for (auto& [id, conn] : s_.lines)
+    // A service that goes away hears nothing more of its lines.
+    for (auto& [id, conn] : s_.lines) {
+        *conn->listening = false;
         conn->stop();
+    }
     s_.lines.clear();
 }
 

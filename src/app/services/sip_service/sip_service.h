@@ -262,6 +262,8 @@ signals:
     void callFailed(const QString& reason);
     // The credential store did not keep a password: it lasts for this run. Once per run.
     void passwordNotKept();
+    // A short message for the window to show: why a link or a transfer was not done.
+    void notice(const QString& message);
 
 private:
     QCoro::Task<void> _resyncAllGateways();
@@ -320,6 +322,7 @@ private:
     // Lines (sip_service_lines.cpp).
     void _connect(const SipAccount& account);
     void stopLine(const QString& id);
+    void stopConn(const std::shared_ptr<AccountConn>& conn);
     void _startRegGrace(const QString& id);
     void _onReg(const SipAccount& account, sip::RegistrationState state);
     void _onTransport(const SipAccount& account, sip::TransportState state);
@@ -331,10 +334,17 @@ private:
     // Calls (sip_service_calls.cpp).
     void _onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                  const sip::CallEvent& event);
-    bool handleConsultEvent(const std::shared_ptr<PhoneCall>& call, const sip::CallEvent& event);
+    bool handleConsultEvent(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
+                            const sip::CallEvent& event);
     void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
+    void replaceUnansweredCall();
+    // A call, a consultation, or the wait for one, is on the screen.
+    bool callUp() const;
+    void refuseDialDuringCall(const QString& target);
+    // The account of the line that carries the current call.
+    SipAccount currentAccount() const;
     void ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
     QCoro::Task<media::AudioConstraints> _audioOptions();
     void applyDevices(std::shared_ptr<PhoneCall> call, int attempts);
@@ -343,6 +353,9 @@ private:
     void _startDurationTimer();
     void _stopDurationTimer();
     QString targetAddress(const QString& target) const;
+    // The SIP URI a transfer to `target` goes to: where a call to the same text goes (a REFER
+    // names a URI); none for a text that is no address.
+    std::optional<QString> transferAddress(const QString& target) const;
     QCoro::Task<void> _ensurePermissions();
     QCoro::Task<void> _ensureMicPermission();
     QCoro::Task<void> _ensureNotificationPermission();
@@ -375,8 +388,8 @@ private:
         std::function<void()> finish;
     };
     void onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final);
-    // True for an event of a call a transfer let go of, other than the held call's end.
-    bool releasedByTransfer(const PhoneCall& call, sip::CallState state) const;
+    // True for every event of a call a completed transfer let go of.
+    bool releasedByTransfer(const PhoneCall& call) const;
     // Sends the next few SUBSCRIBEs of the running round of lamp subscriptions.
     void subscribeNextBlfBatch();
 
@@ -393,6 +406,13 @@ private:
     // The extensions of the lamp round still to subscribe, and the line they go out on.
     QStringList blfQueue_;
     std::weak_ptr<AccountConn> blfLine_;
+    // The line that carries the consultation call.
+    std::weak_ptr<AccountConn> consultUa_;
+    // Counts attended transfers started and cancelled: a consultation still waiting for the
+    // devices is placed only while it is the latest.
+    quint64 consultAttempt_ = 0;
+    // The far end holds the current call (our own hold is `isHeld`).
+    bool heldByFarEnd_ = false;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;

@@ -139,7 +139,9 @@ QCoro::Task<void> SipService::addAccount(SipAccount account) {
     co_await _ensurePermissions();
     if (!*alive)
         co_return;
-    _connect(account);
+    // Removed again while it was being saved: no line for it.
+    if (indexOfAccount(account.id) >= 0)
+        _connect(account);
     emit changed();
 }
 
@@ -167,8 +169,11 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
     }
     if (s_.accounts.isEmpty())
         co_await ForegroundServiceManager::start();
-    if (*alive)
-        emit changed();
+    if (!*alive)
+        co_return;
+    // The lamps may have gone with the removed line: the active account's takes them over.
+    _subscribeBlf();
+    emit changed();
 }
 
 QCoro::Task<void> SipService::switchAccount(QString id) {

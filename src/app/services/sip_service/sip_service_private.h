@@ -23,10 +23,11 @@ struct SipService::AccountConn {
     std::unique_ptr<Line> line;
     std::shared_ptr<bool> listening = std::make_shared<bool>(true);
 
-    // Removes the bindings, closes the connection and stops listening; failures are ignored.
+    // Removes the bindings and closes the connection, then stops listening: the ends of the
+    // calls the user agent hangs up on the way still reach the service. Failures are ignored.
     void stop() {
-        *listening = false;
         line->stop();
+        *listening = false;
     }
 };
 
@@ -43,10 +44,17 @@ inline const QString starting = QStringLiteral("Iniciando…");
 inline const QString connecting = QStringLiteral("Conectando…");
 inline const QString calling = QStringLiteral("Chamando…");
 inline const QString onHold = QStringLiteral("Em espera");
+inline const QString heldByFarEnd = QStringLiteral("Em espera pelo outro lado");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
 inline const QString nothingToDial = QStringLiteral("Digite um número ou endereço para ligar.");
+// Followed by the number, then a full stop.
+inline const QString callInProgress =
+    QStringLiteral("Há uma chamada em andamento; encerre-a antes de ligar para ");
+inline const QString transferNotSent = QStringLiteral("Não foi possível transferir a chamada.");
+// Followed by what was typed.
+inline const QString badTransferTarget = QStringLiteral("Destino inválido para transferência: ");
 } // namespace sip_service_text
 
 namespace sip_service_keys {
