@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 // A well-formed SHA-256 fingerprint value (32 hex pairs), as a far end's description carries it.
 inline std::string farFingerprint() {
@@ -169,4 +169,4 @@ protected:
     int farBranch = 0;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test

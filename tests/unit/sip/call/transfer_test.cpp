@@ -3,7 +3,7 @@
 #include "sip/call/replaces.h"
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "sip/auth/digest.h"
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 

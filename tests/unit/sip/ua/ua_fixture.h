@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 using namespace std::chrono_literals;
 
@@ -130,4 +130,4 @@ protected:
     std::vector<std::pair<SubscriptionId, QString>> terminated;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test
