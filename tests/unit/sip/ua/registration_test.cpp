@@ -1,5 +1,7 @@
 #include "ua_fixture.h"
 
+#include "table/case_name.h"
+
 #include "sip/auth/digest.h"
 
 using namespace zadi::sip;
@@ -160,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Responses, RegistrationFailure,
                                            FailureCase{503, nullptr, "503", true},
                                            // Min-Expires not above what was asked: no retry
                                            FailureCase{423, "600", "423", false},
-                                           FailureCase{423, nullptr, "423", false}));
+                                           FailureCase{423, nullptr, "423", false}),
+                         [](const auto& row) {
+                             return std::to_string(row.param.code) +
+                                    (row.param.minExpires ? "_minExpires" : "");
+                         });
 
 TEST_F(RegistrationTest, UnansweredRegisterFailsAfter32Seconds) {
     startConnected();
