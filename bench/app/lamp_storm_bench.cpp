@@ -11,9 +11,9 @@
 #include "app/models/sip_account.h"
 #include "app/services/presence_service.h"
 #include "app/services/sip_service/sip_service.h"
-#include "platform/manual_clock.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <QMetaProperty>

@@ -13,10 +13,10 @@
 #include "app/services/onboarding_service.h"
 #include "app/services/provisioning.h"
 #include "app/services/remote_config.h"
+#include "doubles/memory_preferences.h"
 #include "eventloop/wait.h"
 #include "platform/debug_log.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 #include "platform/token_protector.h"
 
 #include <QCommandLineParser>

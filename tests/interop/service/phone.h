@@ -5,8 +5,8 @@
 
 #include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
+#include "doubles/manual_clock.h"
 #include "media/media_engine.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
 #include "platform/token_protector.h"

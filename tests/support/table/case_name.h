@@ -45,10 +45,8 @@ template <auto Field> struct NamedBy {
 };
 
 // The same with the row's number after it, for tables whose texts differ only in punctuation.
-template <auto Field>
-struct NumberedBy {
-    template <typename Info>
-    std::string operator()(const Info& info) const {
+template <auto Field> struct NumberedBy {
+    template <typename Info> std::string operator()(const Info& info) const {
         return caseName(info.param.*Field) + '_' + std::to_string(info.index);
     }
 };

@@ -1,4 +1,4 @@
-#include "platform/memory_preferences.h"
+#include "doubles/memory_preferences.h"
 #include "platform/settings_preferences.h"
 #include "qt_printers.h"
 

@@ -1,5 +1,5 @@
+#include "doubles/fake_secure_random.h"
 #include "platform/debug_log.h"
-#include "platform/fake_secure_random.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/memory_credential_store.h"
 #include "platform/token_protector.h"

@@ -5,7 +5,7 @@
 
 #include "app/services/desktop_call.h"
 #include "app/services/fallback_player.h"
-#include "platform/fake_window_manager.h"
+#include "doubles/fake_window_manager.h"
 
 #include <gtest/gtest.h>
 

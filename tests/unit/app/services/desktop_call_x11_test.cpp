@@ -5,9 +5,9 @@
 
 #include "app/services/audio_devices.h"
 #include "app/services/desktop_call.h"
-#include "host/fake_method_channel.h"
-#include "platform/manual_clock.h"
-#include "platform/memory_preferences.h"
+#include "doubles/fake_method_channel.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "platform/qt_window_manager.h"
 
 #include <QProcess>

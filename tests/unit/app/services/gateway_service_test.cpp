@@ -4,7 +4,7 @@
 #include "service_fixture.h"
 
 #include "app/services/gateway_service.h"
-#include "platform/fake_device_info.h"
+#include "doubles/fake_device_info.h"
 
 #include <QJsonDocument>
 

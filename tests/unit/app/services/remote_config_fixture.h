@@ -5,8 +5,8 @@
 #include "service_fixture.h"
 
 #include "app/services/remote_config.h"
+#include "doubles/memory_preferences.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 #include "platform/token_protector.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "../../../support/app/held_credential_store.h"
 
-#include "platform/fake_secure_random.h"
+#include "doubles/fake_secure_random.h"
 #include "json/nested.h"
 
 #include <QRegularExpression>

@@ -6,9 +6,9 @@
 #include "central_sim.h"
 #include "eventloop/wait.h"
 
+#include "doubles/fake_device_info.h"
+#include "doubles/manual_clock.h"
 #include "platform/debug_log.h"
-#include "platform/fake_device_info.h"
-#include "platform/manual_clock.h"
 
 #include <gtest/gtest.h>
 

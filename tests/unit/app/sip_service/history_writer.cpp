@@ -3,8 +3,8 @@
 
 #include "../../../support/app/fake_line.h"
 #include "app/services/sip_service/sip_service.h"
+#include "doubles/manual_clock.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
 

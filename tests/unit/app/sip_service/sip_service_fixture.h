@@ -8,11 +8,11 @@
 #include "app/services/presence_service.h"
 #include "app/services/remote_config.h"
 #include "app/services/sip_service/sip_service.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "eventloop/wait.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 
 #include <gtest/gtest.h>
 

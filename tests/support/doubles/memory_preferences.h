@@ -2,7 +2,7 @@
 // Preferences kept in memory, for tests. Values keep their kind exactly; `failWrites` makes every
 // write and removal throw PreferencesError as a full or read-only disk would.
 
-#include "preferences.h"
+#include "platform/preferences.h"
 
 #include <map>
 #include <variant>

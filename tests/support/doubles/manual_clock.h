@@ -3,7 +3,7 @@
 // each seeing now() equal to its own due time. The wall clock can also be set, as a user or a
 // time service sets the system's: timers and steady time go on unaffected.
 
-#include "clock.h"
+#include "platform/clock.h"
 
 #include <cstdint>
 #include <vector>

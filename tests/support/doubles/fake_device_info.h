@@ -2,7 +2,7 @@
 // Device information with fixed answers, for tests; the two failure switches make the device
 // part (computer and system) or the package part (application version) throw.
 
-#include "device_info.h"
+#include "platform/device_info.h"
 
 namespace zadi::platform {
 

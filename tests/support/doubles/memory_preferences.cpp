@@ -1,4 +1,4 @@
-#include "memory_preferences.h"
+#include "doubles/memory_preferences.h"
 
 namespace zadi::platform {
 

@@ -3,7 +3,7 @@
 // "focus", "alwaysOnTop:true"), for tests. `failing` makes every call throw after recording it;
 // `onCall` runs after each call is recorded (to act while the window is being brought forward).
 
-#include "window_manager.h"
+#include "platform/window_manager.h"
 
 #include <QStringList>
 

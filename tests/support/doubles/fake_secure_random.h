@@ -2,7 +2,7 @@
 // Predictable "random" bytes for tests: 0x00, 0x01, ... continuing across calls; `fail` makes
 // every call throw RandomError.
 
-#include "secure_random.h"
+#include "platform/secure_random.h"
 
 namespace zadi::platform {
 
