@@ -25,7 +25,7 @@ function(zadi_add_unit_test name)
         set(T_LABEL unit)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zadi_test_tables
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zadi_test_printing
         zadi_options)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

@@ -6,7 +6,7 @@
 
 #include "app/services/sip_service/sip_service.h"
 #include "screen_window.h"
-#include "tests/support/app/screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "app/scene_graph.h"
 #include "app/services/contacts_service.h"
 #include "app/services/sip_service/sip_service.h"
-#include "tests/support/app/screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include <QCoro/QCoroQml>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "call_fixture.h"
 #include "media/sdp_text.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

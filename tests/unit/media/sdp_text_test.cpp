@@ -3,7 +3,7 @@
 
 #include "media/sdp_text.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/debug_log.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <QFile>
 #include <QTemporaryDir>

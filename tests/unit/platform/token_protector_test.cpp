@@ -3,7 +3,7 @@
 #include "platform/keychain_credential_store.h"
 #include "platform/memory_credential_store.h"
 #include "platform/token_protector.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QCoro/QCoroTask>
 

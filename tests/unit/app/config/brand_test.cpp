@@ -1,6 +1,6 @@
 #include "app/config/brand.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "remote_config_fixture.h"
 
-#include "../../../support/app/held_credential_store.h"
+#include "doubles/held_credential_store.h"
 
 #include "doubles/fake_secure_random.h"
 #include "json/nested.h"

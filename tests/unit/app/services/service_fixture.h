@@ -3,7 +3,7 @@
 // test), a manual clock for every timer, the debug log captured in memory, and the gateway
 // client configured to trust the simulator's test authority.
 
-#include "central_sim.h"
+#include "central/central_sim.h"
 #include "eventloop/wait.h"
 
 #include "doubles/fake_device_info.h"

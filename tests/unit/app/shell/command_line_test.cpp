@@ -2,7 +2,7 @@
 
 #include "app/command_line.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "app/services/desktop_shell.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // A registered line on the fake transport with fake media, every call event recorded, and the
 // far end's messages (answers to our requests, requests of its own) built from what we sent.
 
-#include "../ua/ua_fixture.h"
 #include "fake_media_session.h"
 #include "media/audio_constraints.h"
 #include "sip/call/call.h"
+#include "ua/ua_fixture.h"
 
 #include <QPointer>
 

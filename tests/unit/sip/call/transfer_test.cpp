@@ -1,6 +1,6 @@
 #include "call_fixture.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include "sip/call/replaces.h"
 

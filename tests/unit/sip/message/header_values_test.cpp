@@ -3,7 +3,7 @@
 #include "sip/message/name_addr.h"
 #include "sip/message/via.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "sip/message/uri.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "sip/transport/websocket_frames.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 

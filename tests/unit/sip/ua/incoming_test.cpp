@@ -1,6 +1,6 @@
 #include "ua_fixture.h"
 
-#include "table/case_name.h"
+#include "printing/case_name.h"
 
 using namespace zadi::sip;
 using namespace zadi::sip::test;

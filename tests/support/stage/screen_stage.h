@@ -7,11 +7,11 @@
 #include "app/services/audio_devices.h"
 #include "app/services/contacts_service.h"
 #include "app/services/remote_config.h"
+#include "doubles/fake_line.h"
 #include "doubles/fake_method_channel.h"
 #include "doubles/manual_clock.h"
 #include "doubles/memory_preferences.h"
 #include "platform/memory_credential_store.h"
-#include "tests/support/app/fake_line.h"
 
 #include <QObject>
 #include <QStringList>

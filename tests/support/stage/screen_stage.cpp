@@ -1,4 +1,4 @@
-#include "screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include "app/models/sip_account.h"
 #include "app/services/app_links.h"

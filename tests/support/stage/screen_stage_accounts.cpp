@@ -1,6 +1,6 @@
 // The stage's accounts, central server, browser and audio host.
 
-#include "screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include "app/models/sip_account.h"
 #include "app/services/app_links.h"

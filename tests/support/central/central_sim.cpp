@@ -1,4 +1,4 @@
-#include "central_sim.h"
+#include "central/central_sim.h"
 
 #include "eventloop/wait.h"
 
