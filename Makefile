@@ -47,7 +47,8 @@ build-test: deps-test
 format-check: deps-test
 	@bash scripts/check-format.sh
 
-# No source folder includes one above it (see scripts/check-layers.sh).
+# Every source folder includes only the folders below it, nothing climbs out with "../" and no
+# project header is included in angle brackets (see scripts/check-layers.sh).
 layer-check:
 	@bash scripts/check-layers.sh
 
