@@ -25,8 +25,13 @@ rules=(
     "app/theme/scheme:"
     "app/theme:app/config app/theme/scheme"
     "app/screens/kit:app/theme platform"
-    "app/services:app/config app/models app/services/sip_service platform host media sip"
-    "app/services/sip_service:app/config app/models app/services platform media sip"
+    "app/services/central:app/config app/models platform"
+    "app/services/contacts:app/models platform"
+    "app/services/audio:app/models platform host media"
+    "app/services/desktop:app/config platform host"
+    "app/services/telephony:app/services/central app/services/desktop app/config app/models platform sip media"
+    "app/services/setup:app/services/telephony app/services/central app/services/contacts app/config app/models platform"
+    "app/services:app/services app/config app/models platform"
     "app:app platform host media sip"
 )
 declare -A allowed

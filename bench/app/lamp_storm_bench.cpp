@@ -8,8 +8,8 @@
 
 #include "app/models/call_log.h"
 #include "app/models/sip_account.h"
-#include "app/services/presence_service.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/telephony/sip_service.h"
 #include "doubles/fake_line.h"
 #include "doubles/manual_clock.h"
 #include "doubles/memory_preferences.h"

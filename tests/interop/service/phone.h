@@ -3,8 +3,8 @@
 // account, the WebRTC media engine), on the rig, with its own timers on a manual clock, its
 // preferences in an INI file of its own and its debug log in a file.
 
-#include "app/services/remote_config.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/remote_config.h"
+#include "app/services/telephony/sip_service.h"
 #include "doubles/manual_clock.h"
 #include "media/media_engine.h"
 #include "platform/memory_credential_store.h"

@@ -2,7 +2,7 @@
 // A line and calls without a network, for tests of the telephony service: every request is
 // recorded, and the test reports events through the handlers the service gave the line.
 
-#include "app/services/sip_service/line.h"
+#include "app/services/telephony/line.h"
 #include "media/media_session.h"
 
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "stage/screen_stage.h"
 
 #include "app/models/sip_account.h"
-#include "app/services/app_links.h"
-#include "app/services/gateway_service.h"
-#include "app/services/presence_service.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/gateway_service.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/desktop/app_links.h"
+#include "app/services/telephony/sip_service.h"
 #include "platform/app_clock.h"
 
 #include <QCoro/QCoroTask>

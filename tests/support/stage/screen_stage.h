@@ -3,10 +3,10 @@
 // clock, for the screen tests and the screenshot tool. QML drives them through the singleton
 // `Stage`: sign in, calls in every state, lamps, history, devices, and time passing.
 
-#include "app/services/app_boot.h"
-#include "app/services/audio_devices.h"
-#include "app/services/contacts_service.h"
-#include "app/services/remote_config.h"
+#include "app/services/audio/audio_devices.h"
+#include "app/services/central/remote_config.h"
+#include "app/services/contacts/contacts_service.h"
+#include "app/services/setup/app_boot.h"
 #include "doubles/fake_line.h"
 #include "doubles/fake_method_channel.h"
 #include "doubles/manual_clock.h"

@@ -1,4 +1,4 @@
-#include "app/services/contacts_service.h"
+#include "app/services/contacts/contacts_service.h"
 #include "doubles/memory_preferences.h"
 #include "platform/debug_log.h"
 

@@ -5,7 +5,7 @@
 
 #include "service_fixture.h"
 
-#include "app/services/audio_devices.h"
+#include "app/services/audio/audio_devices.h"
 #include "doubles/fake_method_channel.h"
 #include "doubles/manual_clock.h"
 #include "doubles/memory_preferences.h"

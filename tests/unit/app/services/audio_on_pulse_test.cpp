@@ -3,9 +3,9 @@
 
 #include "service_fixture.h"
 
-#include "app/services/audio_devices.h"
-#include "app/services/default_output_player.h"
-#include "app/services/desktop_call.h"
+#include "app/services/audio/audio_devices.h"
+#include "app/services/audio/default_output_player.h"
+#include "app/services/audio/desktop_call.h"
 #include "doubles/fake_method_channel.h"
 #include "doubles/manual_clock.h"
 #include "doubles/memory_preferences.h"

@@ -3,7 +3,7 @@
 
 #include "service_fixture.h"
 
-#include "app/services/gateway_service.h"
+#include "app/services/central/gateway_service.h"
 #include "doubles/fake_device_info.h"
 
 #include <QJsonDocument>

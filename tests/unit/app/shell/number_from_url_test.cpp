@@ -1,6 +1,6 @@
 // The dialable number read from telephone links.
 
-#include "app/services/desktop_shell.h"
+#include "app/services/desktop/desktop_shell.h"
 
 #include "printing/case_name.h"
 

@@ -1,7 +1,7 @@
 // A phone that does nothing but end calls, each ending written to the history in the INI file
 // given as its argument, until it is killed. The history test kills it at random moments.
 
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/telephony/sip_service.h"
 #include "doubles/fake_line.h"
 #include "doubles/manual_clock.h"
 #include "platform/debug_log.h"

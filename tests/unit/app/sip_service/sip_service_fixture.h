@@ -2,10 +2,10 @@
 // The telephony service on fake lines, in-memory stores and a manual clock, with every desktop
 // hook and heartbeat recorded.
 
-#include "app/services/gateway_service.h"
-#include "app/services/presence_service.h"
-#include "app/services/remote_config.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/gateway_service.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/central/remote_config.h"
+#include "app/services/telephony/sip_service.h"
 #include "doubles/fake_line.h"
 #include "doubles/manual_clock.h"
 #include "doubles/memory_preferences.h"
