@@ -4,7 +4,6 @@
 #include "platform/debug_log.h"
 #include "platform/json_reader.h"
 
-#include <QJSEngine>
 #include <QMetaMethod>
 #include <QPointer>
 
@@ -155,13 +154,6 @@ AudioDevices* AudioDevices::instance() {
 
 void AudioDevices::setInstance(AudioDevices* devices) {
     theInstance = devices;
-}
-
-AudioDevices* AudioDevices::create(QQmlEngine*, QJSEngine*) {
-    Q_ASSERT_X(theInstance, "AudioDevices", "start-up sets the instance before QML runs");
-    // The engine must not take ownership of an object that start-up owns.
-    QJSEngine::setObjectOwnership(theInstance, QJSEngine::CppOwnership);
-    return theInstance;
 }
 
 QCoro::Task<void> AudioDevices::init() {

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -26,9 +25,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
-class QJSEngine;
-class QQmlEngine;
 
 namespace zadi::media {
 class MediaSession;
@@ -45,8 +41,6 @@ inline const QString lastRemote = QStringLiteral("audio_last_remote");
 
 class AudioDevices : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     // Lists of {"id", "label"} maps, in the order the native side gives them.
     Q_PROPERTY(QVariantList inputs READ inputList NOTIFY changed)
     Q_PROPERTY(QVariantList outputs READ outputList NOTIFY changed)
@@ -68,9 +62,6 @@ public:
     // The one instance of the program, set at start-up.
     static AudioDevices* instance();
     static void setInstance(AudioDevices* devices);
-    // The QML singleton: the instance set at start-up (owned by C++). QCoro's QML types are
-    // registered at start-up too, for the tasks the QML operations answer.
-    static AudioDevices* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Loads the stored choices, then refreshes. Once, at start-up.
     QCoro::Task<void> init();

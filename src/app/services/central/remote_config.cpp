@@ -3,8 +3,6 @@
 #include "platform/debug_log.h"
 #include "platform/json_reader.h"
 
-#include <QQmlEngine>
-
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -111,13 +109,6 @@ RemoteConfig* RemoteConfig::instance() {
 
 void RemoteConfig::setInstance(RemoteConfig* config) {
     theInstance() = config;
-}
-
-RemoteConfig* RemoteConfig::create(QQmlEngine*, QJSEngine*) {
-    RemoteConfig* config = instance();
-    Q_ASSERT_X(config, "RemoteConfig", "start-up sets the instance before QML runs");
-    QQmlEngine::setObjectOwnership(config, QQmlEngine::CppOwnership);
-    return config;
 }
 
 QCoro::Task<void> RemoteConfig::init() {

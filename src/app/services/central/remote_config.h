@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -23,9 +22,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace zadi::app {
 
@@ -41,8 +37,6 @@ inline constexpr qsizetype pairingCodeLength = 12;
 
 class RemoteConfig : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
     Q_PROPERTY(bool paired READ paired NOTIFY changed)
@@ -67,8 +61,6 @@ public:
     // The one instance of the program, set at start-up.
     static RemoteConfig* instance();
     static void setInstance(RemoteConfig* config);
-    // QML's singleton is the instance of the program.
-    static RemoteConfig* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // Loads the persisted id (making one on first start) and settings before it first waits,
     // then the token, whose key may take the credential store a while.

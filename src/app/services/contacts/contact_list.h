@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 Q_MOC_INCLUDE("app/services/contacts/contacts_service.h")
 
@@ -16,7 +15,6 @@ class ContactsService;
 
 class ContactList : public KeyedListModel {
     Q_OBJECT
-    QML_ELEMENT
     // The book to follow; the screen sets the singleton `ContactsService`.
     Q_PROPERTY(
         zadi::app::ContactsService* service READ service WRITE setService NOTIFY serviceChanged)

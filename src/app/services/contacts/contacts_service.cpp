@@ -4,8 +4,6 @@
 #include "app/models/time_based_id.h"
 #include "platform/debug_log.h"
 
-#include <QQmlEngine>
-
 #include <algorithm>
 
 namespace zadi::app {
@@ -37,13 +35,6 @@ ContactsService* ContactsService::instance() {
 
 void ContactsService::setInstance(ContactsService* service) {
     theInstance() = service;
-}
-
-ContactsService* ContactsService::create(QQmlEngine*, QJSEngine*) {
-    ContactsService* service = instance();
-    Q_ASSERT_X(service, "ContactsService", "start-up sets the instance before QML runs");
-    QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
-    return service;
 }
 
 ContactsService::ContactsService(platform::Preferences& preferences, QObject* parent)

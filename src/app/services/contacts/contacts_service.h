@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -19,15 +18,10 @@
 #include <QCoro/QCoroQmlTask>
 #endif
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace zadi::app {
 
 class ContactsService : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     // The book in display order, each contact a map of its fields plus "initials".
     Q_PROPERTY(QVariantList contacts READ contactList NOTIFY changed)
@@ -39,7 +33,6 @@ public:
     // The one contact book of the program, set at start-up; QML's singleton is that object.
     static ContactsService* instance();
     static void setInstance(ContactsService* service);
-    static ContactsService* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // Fills the book from the store once per service and notifies (also when nothing is stored
     // or the stored text is unreadable: the book then stays empty and the text stays as it is).

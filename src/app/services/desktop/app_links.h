@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -18,8 +17,6 @@ namespace zadi::app {
 
 class AppLinks : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     // Both "" when the build has no central server.
     Q_PROPERTY(QString termsUrl READ termsUrl CONSTANT)
     Q_PROPERTY(QString privacyUrl READ privacyUrl CONSTANT)

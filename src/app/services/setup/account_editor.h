@@ -7,13 +7,11 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace zadi::app {
 
 class AccountEditor : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // The id of the account being edited.
     Q_PROPERTY(QString accountId MEMBER accountId_ NOTIFY accountIdChanged)
 

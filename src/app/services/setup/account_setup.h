@@ -10,13 +10,11 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace zadi::app {
 
 class AccountSetup : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // The build's central server host ("" for none): the onboarding form's initial server.
     Q_PROPERTY(QString centralHost READ centralHost CONSTANT)
 

@@ -6,7 +6,6 @@
 #include "app/services/telephony/sip_service.h"
 
 #include <QPointer>
-#include <QQmlEngine>
 
 namespace zadi::app {
 
@@ -63,13 +62,6 @@ AppBoot* AppBoot::instance() {
 
 void AppBoot::setInstance(AppBoot* boot) {
     theInstance() = boot;
-}
-
-AppBoot* AppBoot::create(QQmlEngine*, QJSEngine*) {
-    AppBoot* boot = instance();
-    Q_ASSERT_X(boot, "AppBoot", "start-up sets the instance before QML runs");
-    QQmlEngine::setObjectOwnership(boot, QQmlEngine::CppOwnership);
-    return boot;
 }
 
 void AppBoot::boot() {

@@ -9,10 +9,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace zadi::app {
 
@@ -21,8 +17,6 @@ class SipService;
 
 class AppBoot : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool booting READ booting NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
     Q_PROPERTY(bool remoteConfigAvailable READ remoteConfigAvailable CONSTANT)
@@ -34,7 +28,6 @@ public:
 
     static AppBoot* instance();
     static void setInstance(AppBoot* boot);
-    static AppBoot* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     bool booting() const { return booting_; }
     bool hasAccount() const { return hasAccount_; }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 Q_MOC_INCLUDE("app/services/telephony/sip_service.h")
 
@@ -18,7 +17,6 @@ class SipService;
 
 class BlfLamps : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
     // The service to follow; the panel sets the singleton `SipService`.
     Q_PROPERTY(zadi::app::SipService* service READ service WRITE setService NOTIFY serviceChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -5,7 +5,6 @@
 #include "app/models/keyed_list_model.h"
 
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 Q_MOC_INCLUDE("app/services/telephony/sip_service.h")
 
@@ -15,7 +14,6 @@ class SipService;
 
 class CallHistoryList : public KeyedListModel {
     Q_OBJECT
-    QML_ELEMENT
     // The service to follow; the screen sets the singleton `SipService`.
     Q_PROPERTY(zadi::app::SipService* service READ service WRITE setService NOTIFY serviceChanged)
 

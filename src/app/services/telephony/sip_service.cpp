@@ -6,8 +6,6 @@
 #include "app/services/desktop/fcm_service.h"
 #include "app/services/desktop/foreground_task.h"
 
-#include <QQmlEngine>
-
 namespace zadi::app {
 
 namespace {
@@ -69,13 +67,6 @@ SipService* SipService::instance() {
 
 void SipService::setInstance(SipService* service) {
     theInstance() = service;
-}
-
-SipService* SipService::create(QQmlEngine*, QJSEngine*) {
-    SipService* service = instance();
-    Q_ASSERT_X(service, "SipService", "start-up sets the instance before QML runs");
-    QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
-    return service;
 }
 
 QCoro::Task<void> SipService::startAll() {

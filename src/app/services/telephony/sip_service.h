@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 // moc does not need the coroutine types and cannot parse the C++20 headers behind them.
 #ifndef Q_MOC_RUN
@@ -32,9 +31,6 @@
 #include <optional>
 #include <vector>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace zadi::platform {
 class CredentialStore;
 class Preferences;
@@ -47,8 +43,6 @@ class RemoteConfig;
 
 class SipService : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     // Registration of the active account.
     Q_PROPERTY(QString status READ status NOTIFY changed)
@@ -125,7 +119,6 @@ public:
     // The one instance of the run, set at start-up; QML's singleton is that object.
     static SipService* instance();
     static void setInstance(SipService* service);
-    static SipService* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
     // Start-up and lifecycle.
     QCoro::Task<void> startAll();
