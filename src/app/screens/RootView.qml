@@ -49,8 +49,12 @@ Item {
     function showPairing() {
         stack.replace(null, pairingPage, {}, StackView.Immediate);
     }
+    // Opens the screen named (LoginScreen, OnboardingScreen, EditAccountScreen or
+    // AudioSettingsScreen) on top, with its properties.
     function push(screen, properties) {
-        return stack.push(Qt.resolvedUrl(screen + ".qml"), Object.assign({ stacked: true }, properties));
+        const pages = { LoginScreen: loginPage, OnboardingScreen: onboardingPage,
+                        EditAccountScreen: editAccountPage, AudioSettingsScreen: audioSettingsPage };
+        return stack.push(pages[screen], Object.assign({ stacked: true }, properties));
     }
     function _focusCurrent() {
         const item = stack.currentItem;
@@ -140,5 +144,17 @@ Item {
     Component {
         id: loginPage
         LoginScreen {}
+    }
+    Component {
+        id: onboardingPage
+        OnboardingScreen {}
+    }
+    Component {
+        id: editAccountPage
+        EditAccountScreen {}
+    }
+    Component {
+        id: audioSettingsPage
+        AudioSettingsScreen {}
     }
 }
