@@ -69,7 +69,7 @@ Rectangle {
                     color: entry.current ? Theme.colors.secondaryContainer : "transparent"
                     Icon {
                         anchors.centerIn: parent
-                        glyph: entry.modelData.icon
+                        glyph: Icons[entry.modelData.icon]
                         color: entry.current ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
                     }
                     FocusFrame { shown: entry.activeFocus }

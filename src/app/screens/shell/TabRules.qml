@@ -5,12 +5,13 @@ import QtQuick
 QtObject {
     // Every tab screen, in bar order; the busy-lamp panel may be left out of the bar.
     readonly property var screens: ["dialer", "blf", "contacts", "history", "account"]
+    // `icon` names the tab's glyph among Icons.
     readonly property var allTabs: [
-        { screen: "dialer", label: "Discador", icon: Icons.dialpad },
-        { screen: "blf", label: "Painel", icon: Icons.gridView },
-        { screen: "contacts", label: "Contatos", icon: Icons.contacts },
-        { screen: "history", label: "Histórico", icon: Icons.history },
-        { screen: "account", label: "Conta", icon: Icons.person }
+        { screen: "dialer", label: "Discador", icon: "dialpad" },
+        { screen: "blf", label: "Painel", icon: "gridView" },
+        { screen: "contacts", label: "Contatos", icon: "contacts" },
+        { screen: "history", label: "Histórico", icon: "history" },
+        { screen: "account", label: "Conta", icon: "person" }
     ]
 
     // The panel is hidden only by the boolean false; a text "false", null or absence shows it.
