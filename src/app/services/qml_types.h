@@ -3,6 +3,7 @@
 // singletons: the objects the program made at start-up, never made by QML. The screens make the
 // rest for themselves.
 
+#include "app/models/keyed_list_model.h"
 #include "app/services/audio/audio_devices.h"
 #include "app/services/central/remote_config.h"
 #include "app/services/contacts/contact_list.h"
@@ -105,6 +106,13 @@ struct CallHistoryListType {
     Q_GADGET
     QML_FOREIGN(zadi::app::CallHistoryList)
     QML_NAMED_ELEMENT(CallHistoryList)
+};
+
+// The lists' common base (count, entryAt), known to QML through the lists.
+struct KeyedListModelBase {
+    Q_GADGET
+    QML_FOREIGN(zadi::app::KeyedListModel)
+    QML_ANONYMOUS
 };
 
 struct ContactListType {

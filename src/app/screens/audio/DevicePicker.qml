@@ -41,6 +41,7 @@ ComboBox {
         border.color: Theme.colors.primary
     }
     delegate: ItemDelegate {
+        id: option
         required property var modelData
         required property int index
         width: picker.popup.width
@@ -50,15 +51,15 @@ ComboBox {
         Accessible.name: text
         Accessible.onPressAction: clicked()
         contentItem: Label {
-            text: parent.text
+            text: option.text
             elide: Text.ElideRight
             font.pixelSize: 15
-            font.weight: picker.currentIndex === parent.index ? Font.DemiBold : Font.Normal
+            font.weight: picker.currentIndex === option.index ? Font.DemiBold : Font.Normal
             color: Theme.colors.onSurface
         }
         background: Rectangle {
-            color: parent.highlighted || parent.down ? Qt.alpha(Theme.colors.onSurface, 0.10)
-                 : parent.hovered ? Qt.alpha(Theme.colors.onSurface, 0.05) : "transparent"
+            color: option.highlighted || option.down ? Qt.alpha(Theme.colors.onSurface, 0.10)
+                 : option.hovered ? Qt.alpha(Theme.colors.onSurface, 0.05) : "transparent"
         }
     }
     popup.width: width

@@ -23,7 +23,7 @@ ScreenPage {
     function _transfer(mode, target) {
         if (target.length === 0)
             return;
-        Qt.callLater(() => {
+        Qt.callLater(() => { // qmllint disable type
             if (mode === "att")
                 SipService.startAttended(target);
             else

@@ -14,7 +14,7 @@ ScreenPage {
 
     // The contact shown in row `index` (a map of its fields).
     function contactAt(index) {
-        return contacts.entryAt(index);
+        return screen.contacts.entryAt(index);
     }
 
     // Opens the editor for `contact`, or for a new contact when it is null.
@@ -47,8 +47,7 @@ ScreenPage {
 
     // Changes row by row, so that the list keeps its scroll position and its current row when a
     // contact is saved, favoured or deleted.
-    ContactList {
-        id: contacts
+    readonly property ContactList contacts: ContactList {
         service: ContactsService
         search: screen.search
     }
@@ -92,7 +91,7 @@ ScreenPage {
             ColumnLayout {
                 objectName: "contactsEmpty"
                 anchors.centerIn: parent
-                visible: contacts.count === 0
+                visible: screen.contacts.count === 0
                 spacing: 8
                 Icon {
                     Layout.alignment: Qt.AlignHCenter
@@ -120,9 +119,9 @@ ScreenPage {
                 id: list
                 objectName: "contactsList"
                 anchors.fill: parent
-                visible: contacts.count > 0
+                visible: screen.contacts.count > 0
                 clip: true
-                model: contacts
+                model: screen.contacts
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 bottomMargin: 88

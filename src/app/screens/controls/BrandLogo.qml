@@ -16,7 +16,8 @@ Item {
         id: image
         anchors.fill: parent
         source: logo.source
-        sourceSize: Qt.size(192, 192)
+        sourceSize.width: 192
+        sourceSize.height: 192
         fillMode: Image.PreserveAspectFit
         visible: logo.showingImage
     }

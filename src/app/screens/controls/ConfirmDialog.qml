@@ -39,7 +39,7 @@ AppDialog {
             font.pixelSize: 14
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            onImplicitHeightChanged: Qt.callLater(dialog._takeMessageHeight)
+            onImplicitHeightChanged: Qt.callLater(dialog._takeMessageHeight) // qmllint disable type
             Component.onCompleted: dialog._takeMessageHeight()
         }
     }

@@ -8,7 +8,8 @@ Rectangle {
 
     anchors.fill: parent
     anchors.margins: -gap
-    radius: parent && parent.radius !== undefined ? parent.radius + gap : gap
+    // Around its parent's corners when it is a rectangle.
+    radius: (parent as Rectangle) ? (parent as Rectangle).radius + gap : gap
     color: "transparent"
     border.width: 2
     border.color: Theme.colors.primary

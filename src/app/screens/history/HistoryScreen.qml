@@ -18,7 +18,7 @@ ScreenPage {
 
     actions: IconButton {
         objectName: "clearHistoryButton"
-        visible: calls.count > 0
+        visible: screen.calls.count > 0
         glyph: Icons.deleteSweep
         tip: "Limpar histórico"
         onClicked: SipService.clearCallHistory()
@@ -26,8 +26,7 @@ ScreenPage {
 
     // Changes row by row: a new call is one row more at the top, and the list keeps its scroll
     // position and its current row.
-    CallHistoryList {
-        id: calls
+    readonly property CallHistoryList calls: CallHistoryList {
         service: SipService
     }
 
@@ -45,7 +44,7 @@ ScreenPage {
     ColumnLayout {
         objectName: "historyEmpty"
         anchors.centerIn: parent
-        visible: calls.count === 0
+        visible: screen.calls.count === 0
         spacing: 12
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -64,9 +63,9 @@ ScreenPage {
         id: list
         objectName: "historyList"
         anchors.fill: parent
-        visible: calls.count > 0
+        visible: screen.calls.count > 0
         clip: true
-        model: calls
+        model: screen.calls
         keyNavigationEnabled: true
         activeFocusOnTab: true
         ScrollBar.vertical: ScrollBar {}

@@ -16,14 +16,14 @@ Item {
     property int selectedIndex: 0
 
     // The navigation bar's height; 0 while the call screen replaces the tabs.
-    readonly property real bottomBarHeight: !callActive && content.item && content.item.barHeight !== undefined
-                                            ? content.item.barHeight : 0
+    readonly property real bottomBarHeight: !callActive && (content.item as TabsPage)
+                                            ? (content.item as TabsPage).barHeight : 0
     readonly property var tabs: TabRules.tabsFor(remoteSettings)
     readonly property int shownIndex: TabRules.clampIndex(selectedIndex, tabs.length)
     // Accounts without a password to sign in with, but those the user put off in this run: the
     // prompt asks for one after the other, never over a call.
     property var passwordsPutOff: []
-    readonly property var needingPassword: SipService.accounts.filter(a => a.needsPassword && passwordsPutOff.indexOf(a.id) < 0)
+    readonly property var needingPassword: Array.from(SipService.accounts).filter(a => a.needsPassword && passwordsPutOff.indexOf(a.id) < 0)
 
     function _askPassword() {
         if (callActive) {
@@ -33,28 +33,24 @@ Item {
             passwordPrompt.openFor(needingPassword[0]);
         }
     }
-    onNeedingPasswordChanged: Qt.callLater(_askPassword)
-    onCallActiveChanged: Qt.callLater(_askPassword)
-    Component.onCompleted: Qt.callLater(_askPassword)
+    onNeedingPasswordChanged: Qt.callLater(_askPassword) // qmllint disable type
+    onCallActiveChanged: Qt.callLater(_askPassword) // qmllint disable type
+    Component.onCompleted: Qt.callLater(_askPassword) // qmllint disable type
 
     // Gives the keyboard to what is shown: the call screen, or the shown tab's screen.
     function takeFocus() {
-        const page = content.item;
-        if (!page)
-            return;
-        const stack = page.objectName === "CallScreen" ? null : page.children[0];
-        const screen = stack ? stack.children[stack.currentIndex] : page;
-        if (screen && typeof screen.takeFocus === "function")
-            screen.takeFocus();
-        else if (screen)
-            screen.forceActiveFocus();
+        const tabsShown = content.item as TabsPage;
+        if (tabsShown)
+            tabsShown.takeFocus();
+        else if (content.item)
+            (content.item as Item).forceActiveFocus();
     }
 
     Loader {
         id: content
         anchors.fill: parent
         sourceComponent: shell.callActive ? callPage : tabsPage
-        onLoaded: Qt.callLater(shell.takeFocus)
+        onLoaded: Qt.callLater(shell.takeFocus) // qmllint disable type
     }
 
     Component {
@@ -66,38 +62,16 @@ Item {
         id: passwordPrompt
         parent: Overlay.overlay
         onDeclined: id => shell.passwordsPutOff = shell.passwordsPutOff.concat([id])
-        onClosed: Qt.callLater(shell._askPassword)
+        onClosed: Qt.callLater(shell._askPassword) // qmllint disable type
     }
 
     Component {
         id: tabsPage
-        ColumnLayout {
-            readonly property real barHeight: navigationBar.height
-            spacing: 0
-            StackLayout {
-                objectName: "tabStack"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                currentIndex: TabRules.screens.indexOf(shell.tabs[shell.shownIndex].screen)
-                DialerScreen {}
-                // The panel exists only while its tab does, so that no lamp clock runs hidden.
-                Loader {
-                    objectName: "blfSlot"
-                    active: shell.tabs.some(tab => tab.screen === "blf")
-                    sourceComponent: BlfScreen {}
-                }
-                InAppContactsScreen {}
-                HistoryScreen {}
-                AccountScreen {}
-            }
-            NavigationBar {
-                id: navigationBar
-                objectName: "navigationBar"
-                Layout.fillWidth: true
-                entries: shell.tabs
-                currentIndex: shell.shownIndex
-                onSelected: index => shell.selectedIndex = index
-            }
+        TabsPage {
+            tabs: shell.tabs
+            shownIndex: shell.shownIndex
+            shownScreen: shell.tabs[shell.shownIndex].screen
+            onSelected: index => shell.selectedIndex = index
         }
     }
 }

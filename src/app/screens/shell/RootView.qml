@@ -15,9 +15,8 @@ Item {
     readonly property string firstScreen: booting ? "booting" : hasAccount ? "shell" : remoteConfigAvailable ? "pairing" : "login"
     property alias navigation: stack
     // The height of the navigation bar at the bottom of the window; 0 when none is shown.
-    readonly property real bottomClearance: stack.depth === 1 && stack.currentItem
-                                            && stack.currentItem.bottomBarHeight !== undefined
-                                            ? stack.currentItem.bottomBarHeight : 0
+    readonly property real bottomClearance: stack.depth === 1 && (stack.currentItem as MainShell)
+                                            ? (stack.currentItem as MainShell).bottomBarHeight : 0
 
     onFirstScreenChanged: showFirstScreen()
     Component.onCompleted: {
@@ -60,8 +59,9 @@ Item {
         const item = stack.currentItem;
         if (!item)
             return;
-        if (typeof item.takeFocus === "function")
-            item.takeFocus();
+        const shell = item as MainShell;
+        if (shell)
+            shell.takeFocus();
         else
             item.forceActiveFocus();
     }
@@ -100,7 +100,7 @@ Item {
         enabled: !callCover.active
         // The screen that comes to the top takes the keyboard (the dialer its digits) without a
         // click first.
-        onCurrentItemChanged: Qt.callLater(root._focusCurrent)
+        onCurrentItemChanged: Qt.callLater(root._focusCurrent) // qmllint disable type
     }
 
     // A call that starts while a screen is open on top of the main shell shows above it (the
@@ -110,12 +110,12 @@ Item {
         anchors.fill: parent
         active: SipService.hasCurrentCall && stack.depth > 1
         sourceComponent: CallScreen {}
-        onLoaded: Qt.callLater(() => {
+        onLoaded: Qt.callLater(() => { // qmllint disable type
             if (item)
                 item.forceActiveFocus();
         })
         // The call is over: the keyboard goes back to the screen it covered.
-        onActiveChanged: if (!active) Qt.callLater(root._focusCurrent)
+        onActiveChanged: if (!active) Qt.callLater(root._focusCurrent) // qmllint disable type
     }
 
     Component {

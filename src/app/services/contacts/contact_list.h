@@ -13,7 +13,9 @@ namespace zadi::app {
 
 class ContactsService;
 
-class ContactList : public KeyedListModel {
+// The base is named in full: QML's tooling finds a base class of another library by its full name
+// only.
+class ContactList : public zadi::app::KeyedListModel {
     Q_OBJECT
     // The book to follow; the screen sets the singleton `ContactsService`.
     Q_PROPERTY(

@@ -12,7 +12,9 @@ namespace zadi::app {
 
 class SipService;
 
-class CallHistoryList : public KeyedListModel {
+// The base is named in full: QML's tooling finds a base class of another library by its full name
+// only.
+class CallHistoryList : public zadi::app::KeyedListModel {
     Q_OBJECT
     // The service to follow; the screen sets the singleton `SipService`.
     Q_PROPERTY(zadi::app::SipService* service READ service WRITE setService NOTIFY serviceChanged)
