@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check screenshots bench package \
+.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench package \
 	deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
@@ -55,6 +55,11 @@ format-check: deps-format
 # project header is included in angle brackets (see scripts/check-layers.sh).
 layer-check:
 	@bash scripts/check-layers.sh
+
+# qmllint on the screens' QML module, against the types the build describes (a misspelt
+# property, an unknown type or a wrong import fails); settings in src/app/screens/.qmllint.ini.
+qml-check: build-test
+	@cmake --build $(TEST_BUILD) --target all_qmllint
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
