@@ -96,6 +96,13 @@ struct AccountEditorType {
     QML_NAMED_ELEMENT(AccountEditor)
 };
 
+struct CallType {
+    Q_GADGET
+    QML_FOREIGN(zadi::app::Call)
+    QML_NAMED_ELEMENT(Call)
+    QML_UNCREATABLE("the telephony service makes the calls")
+};
+
 struct BlfLampsType {
     Q_GADGET
     QML_FOREIGN(zadi::app::BlfLamps)
