@@ -141,6 +141,11 @@ QCoro::Task<void> SipService::deleteAccount(QString id) {
     if (s_.accounts.size() < 2) {
         unregister();
         co_await clearAccount();
+        if (!*alive)
+            co_return;
+        // Forgetting tells no one by itself (signing out unregisters afterwards): the account
+        // lists learn of it here.
+        emit accountsChanged();
         if (deps_.remoteConfig)
             co_await deps_.remoteConfig->reset();
     } else {
