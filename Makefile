@@ -10,7 +10,8 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench package \
+.PHONY: run demo test build build-test format-check layer-check qml-check tidy-check \
+	screenshots bench package \
 	deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
@@ -60,6 +61,11 @@ layer-check:
 # property, an unknown type or a wrong import fails); settings in src/app/screens/.qmllint.ini.
 qml-check: build-test
 	@cmake --build $(TEST_BUILD) --target all_qmllint
+
+# The narrow set of clang-tidy checks in .clang-tidy on every C++ file of src/, as the test build
+# compiles it; any finding fails.
+tidy-check: build-test
+	@bash scripts/check-tidy.sh $(TEST_BUILD) $(JOBS)
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
