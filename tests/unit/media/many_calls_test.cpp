@@ -1,0 +1,65 @@
+// A day of calls in one process: every thread, descriptor and byte of heap a call takes is given
+// back when it ends, so the hundredth call finds the process as the first one left it.
+
+#include "call_fixture.h"
+#include "process/process_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace zadi::media {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CallMedia;
+using test::hearsTone;
+using test::SinkProbe;
+using zadi::test::ProcessFigures;
+
+// GStreamer's streaming threads come from a shared pool that keeps up to two idle ones.
+constexpr int idlePoolThreads = 2;
+// Caches that fill during the first few calls (types, caps, the sound server's client): about
+// 0.7 MiB was seen; one ended call that kept its engine held about 0.6 MiB.
+constexpr std::size_t warmUpHeap = 2 * 1024 * 1024;
+
+TEST_F(CallMedia, AHundredCallsGiveBackEveryThreadDescriptorAndByteTheyTook) {
+    constexpr int calls = 100;
+    auto call = [&](bool listenToIt) {
+        auto a = session("tone:1000", "spk_a");
+        auto b = session("tone:600", "spk_b");
+        connect(*a, *b);
+        if (listenToIt) {
+            SinkProbe atB("spk_b");
+            EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+        }
+    };
+    call(true);
+    const ProcessFigures first = ProcessFigures::now();
+    for (int i = 2; i < calls; ++i) {
+        call(false);
+        ASSERT_FALSE(HasFatalFailure()) << "call " << i;
+    }
+    call(true);
+    // The last call's threads end and close their sockets as its objects go, a moment later.
+    ProcessFigures last;
+    waitUntil(
+        [&] {
+            last = ProcessFigures::now();
+            return last.threadCount() <= first.threadCount() + idlePoolThreads &&
+                   last.descriptorCount() <= first.descriptorCount();
+        },
+        10s);
+    std::cout << "after the first call: " << first << "\nafter call " << calls << ": " << last
+              << "\n";
+    RecordProperty(
+        "heap_growth_kib",
+        std::to_string((std::int64_t(last.heapBytes) - std::int64_t(first.heapBytes)) / 1024));
+    EXPECT_LE(last.threadCount(), first.threadCount() + idlePoolThreads) << grownSince(first, last);
+    EXPECT_LE(last.descriptorCount(), first.descriptorCount()) << grownSince(first, last);
+    EXPECT_LT(last.heapBytes, first.heapBytes + warmUpHeap) << first << " -> " << last;
+    EXPECT_TRUE(failures_.empty()) << failureText();
+}
+
+} // namespace
+} // namespace zadi::media
