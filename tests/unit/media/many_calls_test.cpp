@@ -61,5 +61,40 @@ TEST_F(CallMedia, AHundredCallsGiveBackEveryThreadDescriptorAndByteTheyTook) {
     EXPECT_TRUE(failures_.empty()) << failureText();
 }
 
+// A far end that hangs up just as it answers: the engine is still applying the answer when the
+// call closes.
+TEST_F(CallMedia, CallsClosedWhileTheAnswerIsAppliedGiveBackWhatTheyTook) {
+    auto call = [&] {
+        auto a = session("tone:1000", "spk_a");
+        auto b = session("tone:600", "spk_b");
+        const SdpResult offer = QCoro::waitFor(a->createOffer());
+        ASSERT_TRUE(offer.ok()) << offer.error;
+        const SdpResult answer = QCoro::waitFor(b->createAnswer(offer.sdp));
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        auto applying = a->applyAnswer(answer.sdp);
+        a->close();
+        b->close();
+        QCoro::waitFor(std::move(applying));
+    };
+    call();
+    const ProcessFigures first = ProcessFigures::now();
+    for (int i = 0; i < 30; ++i) {
+        call();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ProcessFigures last;
+    waitUntil(
+        [&] {
+            last = ProcessFigures::now();
+            return last.threadCount() <= first.threadCount() + idlePoolThreads &&
+                   last.descriptorCount() <= first.descriptorCount();
+        },
+        10s);
+    std::cout << "after the first call: " << first << "\nafter the last: " << last << "\n";
+    EXPECT_LE(last.threadCount(), first.threadCount() + idlePoolThreads) << grownSince(first, last);
+    EXPECT_LE(last.descriptorCount(), first.descriptorCount()) << grownSince(first, last);
+    EXPECT_LT(last.heapBytes, first.heapBytes + warmUpHeap) << first << " -> " << last;
+}
+
 } // namespace
 } // namespace zadi::media
