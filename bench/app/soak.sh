@@ -4,7 +4,8 @@
 # namespace, a second phone (zadi-cli 202, its own PulseAudio, a 600 Hz tone) calling it once a
 # minute for 15 s, and every Kamailio process killed at once and started again every 10 minutes.
 # The program's resident memory, descriptors and threads are sampled every 20 s into a file;
-# the end prints a summary (see soak.py). Needs root.
+# the end prints a summary (see soak.py), then closes the program's window and reports its exit
+# status. Needs root.
 #   bench/app/soak.sh BUILD [MINUTES]    (default 60; `make soak SOAK_MINUTES=...`)
 # ZADI_SOAK_OUT=FOLDER keeps the samples, the calls and the summary there (default: a folder
 # under /tmp, named at the start). ZADI_SOAK_CALL_EVERY and ZADI_SOAK_RESTART_EVERY change the
@@ -50,6 +51,17 @@ in_session bash -c '
     --wav-tone "$BENCH_APP/../../tests/interop/tools/wav_tone.py" --out "$ZADI_SOAK_OUT" \
     --call-every "${ZADI_SOAK_CALL_EVERY:-60}" --restart-every "${ZADI_SOAK_RESTART_EVERY:-600}"
   rc=$?
-  kill -TERM $phone
+  # Closed as its close button closes it: it must end, with status 0, after all those calls.
+  wmctrl -c "Quorvix Zadi"
+  for _ in $(seq 1 300); do kill -0 $phone 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $phone 2>/dev/null; then
+    echo "program_exit_status: still running 30 s after its window was closed"
+    kill -KILL $phone
+    exit 1
+  fi
+  wait $phone
+  status=$?
+  echo "program_exit_status: $status"
+  [[ $status == 0 ]] || rc=1
   exit $rc
 '
