@@ -68,10 +68,14 @@ private:
     sip::UserAgent ua_;
 };
 
-// GStreamer's streaming threads come from a shared pool that keeps up to two idle ones.
-constexpr int idlePoolThreads = 2;
-// What fills once (types, caps, the first incoming call's path) and the history of the calls:
-// about 0.7 MiB over forty calls; a call that kept its media held about 0.6 MiB.
+// What may differ between two looks with nothing left behind: GStreamer's streaming threads
+// come from a shared pool that keeps some idle between calls (up to six seen), and the HTTP
+// client of the heartbeats starts a thread with an event descriptor of its own once it first
+// sends. A call that leaked would leave forty of anything it leaked.
+constexpr int spareThreads = 8;
+constexpr int spareDescriptors = 2;
+// What fills once (types, caps) and the history of the calls: about 0.7 MiB over forty calls; a
+// call that kept its media held about 0.6 MiB.
 constexpr std::size_t warmUpHeap = 2 * 1024 * 1024;
 
 TEST(ManyCalls, FortyCallsBothWaysGiveBackWhatTheyTook) {
@@ -105,7 +109,8 @@ TEST(ManyCalls, FortyCallsBothWaysGiveBackWhatTheyTook) {
             colleague.hangupAll();
         ASSERT_TRUE(spinUntil([&] { return !sip.hasCurrentCall() && colleague.idle(); }, 15s))
             << "call " << i;
-        if (i == 1) {
+        // The figures once each direction has been taken once.
+        if (i == 2) {
             spinFor(200ms);
             first = ProcessFigures::now();
         }
@@ -116,14 +121,15 @@ TEST(ManyCalls, FortyCallsBothWaysGiveBackWhatTheyTook) {
     spinUntil(
         [&] {
             last = ProcessFigures::now();
-            return last.threadCount() <= first.threadCount() + idlePoolThreads &&
-                   last.descriptorCount() <= first.descriptorCount();
+            return last.threadCount() <= first.threadCount() + spareThreads &&
+                   last.descriptorCount() <= first.descriptorCount() + spareDescriptors;
         },
         10s);
-    std::cout << "after the first call: " << first << "\nafter call " << calls << ": " << last
+    std::cout << "after the second call: " << first << "\nafter call " << calls << ": " << last
               << std::endl;
-    EXPECT_LE(last.threadCount(), first.threadCount() + idlePoolThreads) << grownSince(first, last);
-    EXPECT_LE(last.descriptorCount(), first.descriptorCount()) << grownSince(first, last);
+    EXPECT_LE(last.threadCount(), first.threadCount() + spareThreads) << grownSince(first, last);
+    EXPECT_LE(last.descriptorCount(), first.descriptorCount() + spareDescriptors)
+        << grownSince(first, last);
     EXPECT_LT(last.heapBytes, first.heapBytes + warmUpHeap) << first << " -> " << last;
 }
 
