@@ -17,8 +17,9 @@ using test::hearsTone;
 using test::SinkProbe;
 using zadi::test::ProcessFigures;
 
-// GStreamer's streaming threads come from a shared pool that keeps up to two idle ones.
-constexpr int idlePoolThreads = 2;
+// GStreamer's streaming threads come from a shared pool that keeps some idle between calls (up
+// to six seen); a call that leaked threads would leave a hundred.
+constexpr int idlePoolThreads = 6;
 // Caches that fill during the first few calls (types, caps, the sound server's client): about
 // 0.7 MiB was seen; one ended call that kept its engine held about 0.6 MiB.
 constexpr std::size_t warmUpHeap = 2 * 1024 * 1024;
