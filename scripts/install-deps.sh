@@ -16,7 +16,7 @@ run_pkgs=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtqml qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   libqt6svg6 qt6-qpa-plugins libgl-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 nlohmann-json3-dev libssl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 nlohmann-json3-dev libssl-dev zlib1g-dev
   fonts-roboto fonts-material-design-icons-iconfont
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
@@ -35,7 +35,7 @@ demo_pkgs=(
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
   clang clang-format libclang-rt-14-dev libosip2-dev
-  dbus dbus-x11 gnome-keyring xvfb xauth openbox x11-utils wmctrl imagemagick
+  dbus dbus-x11 gnome-keyring libglib2.0-bin xvfb xauth openbox x11-utils wmctrl imagemagick
   at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   sip-tester pulseaudio pulseaudio-utils
 )

@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
+#include "app/config/brand.h"
+
 namespace zadi::app {
 
 namespace {
 
 const QString profileOption = QStringLiteral("--profile");
 const QString provisionOption = QStringLiteral("--provision");
+const QString centralServerOption = QStringLiteral("--central-server");
 
 // Reads the value of `option` at `i` ("--option VALUE" or "--option=VALUE"): true when
 // `argument` is that option, with `value` empty when it has none.
@@ -50,6 +53,17 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& profil
                 line.error = QStringLiteral("--profile precisa de uma pasta");
                 return line;
             }
+        } else if (QString server; argument == centralServerOption && i + 1 == arguments.size()) {
+            line.action = CommandLine::Action::Error;
+            line.error = QStringLiteral("--central-server precisa de um endereço");
+            return line;
+        } else if (optionValue(centralServerOption, arguments, i, server)) {
+            line.centralServer = Brand::centralServerUrlOf(server);
+            if (!line.centralServer) {
+                line.action = CommandLine::Action::Error;
+                line.error = QStringLiteral("--central-server: endereço inválido: ") + server;
+                return line;
+            }
         } else if (optionValue(provisionOption, arguments, i, line.provisionFile)) {
             if (line.provisionFile.isEmpty()) {
                 line.action = CommandLine::Action::Error;
@@ -79,6 +93,10 @@ QString commandLineHelp() {
         "  --provision ARQUIVO\n"
         "                   acrescenta as contas do texto de provisionamento em ARQUIVO (o\n"
         "                   mesmo texto que se cola na tela de entrada) e abre o programa\n"
+        "  --central-server URL\n"
+        "                   usa a central em URL (wss://HOST:8443, ou só HOST) nesta execução;\n"
+        "                   \"\" para nenhuma. Sem a opção vale central_server_url do arquivo\n"
+        "                   de configurações, e sem ela a central desta versão, se houver\n"
         "  --version        mostra a versão e sai\n"
         "  -h, --help       mostra esta ajuda e sai\n");
 }

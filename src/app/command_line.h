@@ -1,12 +1,15 @@
 #pragma once
 // What the program's command line asks for, read before the window exists. Options:
 // --version, -h/--help, --profile DIR (also --profile=DIR; without it the ZADI_PROFILE
-// environment variable), --provision FILE (also --provision=FILE). Every other argument stays
+// environment variable), --provision FILE (also --provision=FILE), --central-server URL (also
+// --central-server=URL; an empty URL names none). Every other argument stays
 // for the desktop shell, which dials the links among them and ignores the rest; after "--"
 // nothing is read as an option.
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zadi::app {
 
@@ -21,6 +24,8 @@ struct CommandLine {
     QString error;
     // A provisioning text to add the accounts of at start; empty for none.
     QString provisionFile{};
+    // The central server of this run as a URL ("" for none); absent when not given.
+    std::optional<QString> centralServer{};
 
     bool operator==(const CommandLine&) const = default;
 };

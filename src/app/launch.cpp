@@ -1,6 +1,7 @@
 #include "app/launch.h"
 
 #include "app/services/desktop_shell.h"
+#include "app/services/provisioning.h"
 #include "host/single_instance.h"
 #include "platform/debug_log.h"
 #include "platform/window_manager.h"
@@ -58,10 +59,22 @@ std::optional<int> Launch::begin(int argc, char** argv) {
         platform::DebugLog::setSink(
             std::make_shared<platform::StandardLogSink>(profile_.logFile()));
     }
+    if (!commandLine_.provisionFile.isEmpty()) {
+        const ProvisioningFile file = readProvisioningFile(commandLine_.provisionFile);
+        if (!file.problem.isEmpty()) {
+            print(stderr, QStringLiteral("quorvix-zadi: --provision: %1\n").arg(file.problem));
+            return 1;
+        }
+        provisioningText_ = file.text;
+    }
     instance_ =
         std::make_unique<host::SingleInstance>(host::SingleInstance::socketPathFor(profile_.key()));
-    switch (instance_->claim(commandLine_.arguments)) {
+    switch (instance_->claim(commandLine_.arguments, provisioningText_)) {
     case host::SingleInstance::Claim::Forwarded:
+        if (!provisioningText_.isEmpty())
+            print(stdout, QStringLiteral("quorvix-zadi: as contas de %1 foram entregues ao "
+                                         "Quorvix Zadi já aberto\n")
+                              .arg(commandLine_.provisionFile));
         return 0;
     case host::SingleInstance::Claim::Busy:
         print(stderr, QStringLiteral("quorvix-zadi: o Quorvix Zadi já aberto não respondeu\n"));
@@ -86,6 +99,11 @@ void Launch::start(std::function<void()> raise,
     }
     QObject::connect(instance_.get(), &host::SingleInstance::linkReceived, &shellHost_,
                      &host::ShellChannelHost::openUrl);
+    QObject::connect(instance_.get(), &host::SingleInstance::provisioningReceived, &shellHost_,
+                     [this](const QString& text) {
+                         if (provisioningHandler_)
+                             provisioningHandler_(text);
+                     });
     QObject::connect(instance_.get(), &host::SingleInstance::activationRequested, &shellHost_,
                      std::move(raise));
     instance_->listen();
@@ -107,6 +125,10 @@ void Launch::start(QQuickWindow* window, platform::WindowManager& windowManager)
     start(raise, [target = QPointer<QQuickWindow>(window)](std::function<void()> callback) {
         afterNextFrame(target, std::move(callback));
     });
+}
+
+void Launch::setProvisioningHandler(std::function<void(QString)> handler) {
+    provisioningHandler_ = std::move(handler);
 }
 
 void afterNextFrame(QQuickWindow* window, std::function<void()> callback) {

@@ -1,8 +1,9 @@
 #pragma once
 // The program's start around the toolkit: before the application object exists it answers the
-// command line, picks the profile and hands links to an instance that already runs; once the
-// event loop exists it listens for later launches, whose links go to the "softphone/shell"
-// channel and whose start brings the window to the front.
+// command line, picks the profile, reads a --provision file and hands it and the links to an
+// instance that already runs; once the event loop exists it listens for later launches, whose
+// links go to the "softphone/shell" channel, whose provisioning texts go to the provisioning
+// handler and whose start brings the window to the front.
 
 #include "app/app_profile.h"
 #include "app/command_line.h"
@@ -29,8 +30,9 @@ public:
     ~Launch();
 
     // Before QGuiApplication: the exit code when the process ends here (after --version,
-    // --help, a command-line or profile error, or after handing the links to the running
-    // instance of the same profile). Otherwise the debug log goes to the profile's file.
+    // --help, a command-line, profile or provisioning file error, or after handing the
+    // provisioning text and the links to the running instance of the same profile). Otherwise
+    // the debug log goes to the profile's file.
     std::optional<int> begin(int argc, char** argv);
 
     // With the event loop: listens for later launches; `raise` brings the window forward.
@@ -39,16 +41,22 @@ public:
                std::function<void(std::function<void()>)> afterNextFrame);
     // The same for the program's window.
     void start(QQuickWindow* window, platform::WindowManager& windowManager);
+    // Where the provisioning texts of later launches go; set before start().
+    void setProvisioningHandler(std::function<void(QString)> handler);
 
     const AppProfile& profile() const { return profile_; }
     // The arguments for DesktopShell::init.
     const QStringList& arguments() const { return commandLine_.arguments; }
-    // The provisioning text file whose accounts the program adds at start; empty for none.
-    const QString& provisionFile() const { return commandLine_.provisionFile; }
+    // The text of the --provision file, read and checked by begin(); empty for none.
+    const QString& provisioningText() const { return provisioningText_; }
+    // The central server named on the command line ("" for none); absent when not named.
+    const std::optional<QString>& centralServer() const { return commandLine_.centralServer; }
     host::ShellChannelHost& shellHost() { return shellHost_; }
 
 private:
     CommandLine commandLine_;
+    QString provisioningText_;
+    std::function<void(QString)> provisioningHandler_;
     AppProfile profile_;
     std::unique_ptr<host::SingleInstance> instance_;
     host::ShellChannelHost shellHost_;

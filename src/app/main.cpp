@@ -9,8 +9,6 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <cstdio>
-
 Q_IMPORT_QML_PLUGIN(Zadi_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Zadi_ServicesPlugin)
 
@@ -18,11 +16,6 @@ int main(int argc, char* argv[]) {
     zadi::app::Launch launch;
     if (const std::optional<int> exitCode = launch.begin(argc, argv))
         return *exitCode;
-    auto provisioned = zadi::app::readProvisioning(launch.provisionFile());
-    if (const QString* problem = std::get_if<QString>(&provisioned)) {
-        fputs(qPrintable(QStringLiteral("--provision: ") + *problem + u'\n'), stderr);
-        return 1;
-    }
     zadi::app::chooseSceneGraph();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
@@ -30,7 +23,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvix Zadi"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ZADI_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    zadi::app::Program program(launch, std::get<QList<zadi::app::SipAccount>>(provisioned));
+    zadi::app::Program program(launch);
     if (!program.started())
         return 1;
     return QGuiApplication::exec();

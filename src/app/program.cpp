@@ -68,10 +68,11 @@ void loadFonts() {
 }
 
 RemoteConfig::Dependencies remoteConfigDependencies(platform::Preferences& preferences,
-                                                    platform::TokenProtector& protector) {
+                                                    platform::TokenProtector& protector,
+                                                    const QString& centralServerUrl) {
     RemoteConfig::Dependencies dependencies;
     dependencies.preferences = &preferences;
-    dependencies.centralHost = Brand::centralHost();
+    dependencies.centralHost = Brand::centralHostOf(centralServerUrl);
     dependencies.tokenProtector = &protector;
     return dependencies;
 }
@@ -91,37 +92,36 @@ media::MediaEngineSettings mediaSettings(const platform::Preferences& preference
     return settings;
 }
 
-} // namespace
-
-std::variant<QList<SipAccount>, QString> readProvisioning(const QString& path) {
-    if (path.isEmpty())
-        return QList<SipAccount>();
-    QFile file(path);
-    // A provisioning text is a small JSON document; a larger file is not one.
-    constexpr qint64 kLargest = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("não consegui ler ") + path;
-    const QByteArray text = file.read(kLargest + 1);
-    if (text.size() > kLargest)
-        return provisioning_text::unknownFormat;
-    const ProvisioningResult result = parseProvisioning(QString::fromUtf8(text));
-    if (!result.ok())
-        return result.error.value_or(provisioning_text::noAccount);
-    return result.accounts;
+// The central server of this run: `--central-server`, else `central_server_url` in the settings
+// file, else the build's default (which may be none).
+QString centralServerUrl(const std::optional<QString>& commandLine,
+                         const platform::Preferences& preferences) {
+    const QString key = QStringLiteral("central_server_url");
+    QString ignored;
+    const QString url =
+        Brand::chooseCentralServerUrl(commandLine, preferences.getString(key), &ignored);
+    if (!ignored.isEmpty())
+        platform::debugLog(key + QStringLiteral(" ignorado: não é o endereço de uma central: ") +
+                           ignored);
+    return url;
 }
+
+} // namespace
 
 // The audio devices, the ringing window and the desktop notification, as the telephony
 // service reaches them.
 SipService::Desktop desktopOf(Program::Parts& p);
 
 struct Program::Parts {
-    explicit Parts(const AppProfile& profile)
-        : preferences(profile.settingsFile())
-        , credentials(profile.credentialService()) {}
+    explicit Parts(const Launch& launch)
+        : preferences(launch.profile().settingsFile())
+        , centralServer(centralServerUrl(launch.centralServer(), preferences))
+        , credentials(launch.profile().credentialService()) {}
 
     platform::Clock& clock = platform::appClock();
     platform::QtWindowManager windowManager;
     platform::SettingsPreferences preferences;
+    const QString centralServer;
     platform::KeychainCredentialStore credentials;
     platform::TokenProtector tokenProtector{credentials};
     platform::SystemDeviceInfo deviceInfo;
@@ -129,7 +129,7 @@ struct Program::Parts {
     AudioDevices audio{audioChannel, preferences, clock, host::ringtonePath()};
     DefaultOutputPlayer fallbackRinger{clock};
     IncomingCallNotice notice;
-    RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector)};
+    RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector, centralServer)};
     // Making the media engine loads GStreamer and the DTLS certificate that every call shares,
     // a few hundred milliseconds of processor that nothing needs before the first call: it is
     // made after the window is on screen and the lines have registered, or by a call that
@@ -170,9 +170,10 @@ SipService::Desktop desktopOf(Program::Parts& p) {
     return desktop;
 }
 
-Program::Program(Launch& launch, QList<SipAccount> provisioned)
-    : parts_(std::make_unique<Parts>(launch.profile())) {
+Program::Program(Launch& launch)
+    : parts_(std::make_unique<Parts>(launch)) {
     Parts& p = *parts_;
+    Brand::setCentralServerUrl(p.centralServer);
     loadFonts();
     DesktopCall::configure({&p.windowManager, &p.audio, &p.fallbackRinger});
     QCoro::waitFor(DesktopCall::initWindow());
@@ -184,7 +185,9 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
     gateway.deviceInfo = &p.deviceInfo;
     GatewayService::configure(gateway);
     RemoteConfig::setInstance(&p.remoteConfig);
-    QCoro::waitFor(initRemoteConfig(p.remoteConfig));
+    // Not waited for: the id and settings are read at once, and the device token follows when
+    // the credential store gives its key (a keyring may ask its user first).
+    QCoro::connect(initRemoteConfig(p.remoteConfig), qApp, [] {});
 
     SipService::Dependencies dependencies;
     dependencies.clock = &p.clock;
@@ -221,9 +224,13 @@ Program::Program(Launch& launch, QList<SipAccount> provisioned)
 
     AppLinks::setDefaultAppsOpener(DesktopShell::openDefaultAppsSettings);
     ContactsService::setInstance(&p.contacts);
-    p.boot = std::make_unique<AppBoot>(*p.sip, p.contacts, !Brand::centralHost().isEmpty(),
-                                       std::move(provisioned));
+    const QString& provisioning = launch.provisioningText();
+    p.boot = std::make_unique<AppBoot>(
+        *p.sip, p.contacts, !Brand::centralHost().isEmpty(),
+        provisioning.isEmpty() ? QList<SipAccount>() : parseProvisioning(provisioning).accounts);
     AppBoot::setInstance(p.boot.get());
+    launch.setProvisioningHandler(
+        [boot = p.boot.get()](const QString& text) { boot->provision(text); });
 
     QCoro::Qml::registerTypes();
     p.engine.addImportPath(QStringLiteral("qrc:/"));

@@ -11,29 +11,49 @@ namespace {
 
 constexpr qsizetype headerBytes = 4;
 
-// The text of a message body when it is strict UTF-8 without NUL and is empty or a link.
+// The text of a message body when it is strict UTF-8 without NUL and is empty, a provisioning
+// text or a link of at most maxLinkBytes.
 std::optional<QString> readBody(const QByteArray& body) {
     if (body.contains('\0')) {
         return std::nullopt;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(body);
-    if (utf8.hasError() || (!text.isEmpty() && !isShellLink(text))) {
+    if (utf8.hasError()) {
+        return std::nullopt;
+    }
+    const bool wellFormed = text.isEmpty() || text.startsWith(provisionPrefix) ||
+                            (isShellLink(text) && body.size() <= maxLinkBytes);
+    if (!wellFormed) {
         return std::nullopt;
     }
     return text;
+}
+
+QByteArray frameOf(const QByteArray& body) {
+    QByteArray frame(headerBytes, '\0');
+    qToBigEndian(static_cast<quint32>(body.size()), frame.data());
+    return frame + body;
 }
 
 } // namespace
 
 QByteArray encode(const QString& text) {
     const QByteArray body = text.toUtf8();
-    if (body.size() > maxBytes) {
-        return {};
+    return body.size() > maxLinkBytes ? QByteArray() : frameOf(body);
+}
+
+QByteArray encodeProvisioning(const QString& text) {
+    const QByteArray body = text.toUtf8();
+    return body.size() > maxProvisionBytes ? QByteArray()
+                                           : frameOf(provisionPrefix.toUtf8() + body);
+}
+
+std::optional<QString> provisioningOf(const QString& message) {
+    if (!message.startsWith(provisionPrefix)) {
+        return std::nullopt;
     }
-    QByteArray frame(headerBytes, '\0');
-    qToBigEndian(static_cast<quint32>(body.size()), frame.data());
-    return frame + body;
+    return message.mid(provisionPrefix.size());
 }
 
 void Reader::append(const QByteArray& bytes) {

@@ -1,8 +1,9 @@
 #pragma once
 // The messages a later launch of the program sends to the running one over the single-instance
 // socket. Each is a 4-byte big-endian length and that many bytes (at most maxBytes) of UTF-8
-// text: an empty text asks the running program to come to the front, any other text is one
-// telephone link. Anything else is not well-formed and is dropped.
+// text: an empty text asks the running program to come to the front; provisionPrefix and a text
+// hand over a provisioning text (at most maxProvisionBytes); any other text is one telephone link
+// (at most maxLinkBytes). Anything else is not well-formed and is dropped.
 
 #include <QByteArray>
 #include <QString>
@@ -11,10 +12,18 @@
 
 namespace zadi::host::instance_message {
 
-inline constexpr qsizetype maxBytes = 64 * 1024;
+inline constexpr qsizetype maxLinkBytes = 64 * 1024;
+inline constexpr qsizetype maxProvisionBytes = 256 * 1024;
+inline const QString provisionPrefix = QStringLiteral("provision\n");
+inline constexpr qsizetype maxBytes = maxProvisionBytes + 10;
 
-// The frame of `text`; empty when the text is longer than maxBytes in UTF-8.
+// The frame of a link (or of "" for the window); empty when it is longer than maxLinkBytes in
+// UTF-8.
 QByteArray encode(const QString& text);
+// The frame handing over a provisioning text; empty when it is longer than maxProvisionBytes.
+QByteArray encodeProvisioning(const QString& text);
+// The provisioning text a message carries; absent for a link or the request for the window.
+std::optional<QString> provisioningOf(const QString& message);
 
 // Splits a byte stream into messages and checks each one. Bytes can arrive in any pieces.
 class Reader {

@@ -78,9 +78,13 @@ bool sendAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// The frames of a hand-off: each link that can be sent, then the request to come to the front.
-QByteArray handOffFrames(const QStringList& links) {
+// The frames of a hand-off: the provisioning text, each link that can be sent, then the request
+// to come to the front.
+QByteArray handOffFrames(const QStringList& links, const QString& provisioning) {
     QByteArray frames;
+    if (!provisioning.isEmpty()) {
+        frames = instance_message::encodeProvisioning(provisioning);
+    }
     for (const QString& link : links) {
         if (!isShellLink(link)) {
             continue;
@@ -114,11 +118,15 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Claim SingleInstance::claim(const QStringList& links,
+SingleInstance::Claim SingleInstance::claim(const QStringList& links, const QString& provisioning,
                                             std::chrono::milliseconds lockWait) {
     if (!fitsSocketAddress(socketPath_)) {
         logLine(QStringLiteral("caminho do soquete longo demais: ") + socketPath_);
         return Claim::Alone;
+    }
+    if (!provisioning.isEmpty() && instance_message::encodeProvisioning(provisioning).isEmpty()) {
+        logLine(QStringLiteral("texto de provisionamento longo demais, não enviado"));
+        return Claim::Busy;
     }
     if (!lock_.tryLock(lockWait)) {
         if (lock_.error() == QLockFile::LockFailedError) {
@@ -135,7 +143,7 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& links,
     if (peerUid(fd) != ::geteuid()) {
         logLine(QStringLiteral("soquete de outro usuário: ") + socketPath_);
         outcome = Claim::Alone;
-    } else if (!sendAll(fd, handOffFrames(links))) {
+    } else if (!sendAll(fd, handOffFrames(links, provisioning))) {
         logLine(QStringLiteral("enviar falhou: ") + QString::fromLocal8Bit(std::strerror(errno)));
         outcome = Claim::Busy;
     }
@@ -189,6 +197,9 @@ void SingleInstance::serve(QLocalSocket* socket) {
             while (const std::optional<QString> text = reader->next()) {
                 if (text->isEmpty()) {
                     emit activationRequested();
+                } else if (const std::optional<QString> provisioning =
+                               instance_message::provisioningOf(*text)) {
+                    emit provisioningReceived(*provisioning);
                 } else {
                     emit linkReceived(*text);
                 }

@@ -56,21 +56,22 @@ bool KeychainCredentialStore::settle(int error) {
 }
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
-    if (backend_ != Backend::Memory) {
-        const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
-        co_await run(*job);
-        const QKeychain::Error error = job->error();
-        if (!settle(error)) {
-            if (error == QKeychain::NoError) {
-                DebugLog::registerSecret(job->textData());
-                co_return job->textData();
-            }
-            if (error != QKeychain::EntryNotFound)
-                debugLog(QStringLiteral("cofre de senhas: leitura falhou: ") + job->errorString());
-            co_return std::nullopt;
-        }
+    // A secret the system store did not keep is the newest one of this run.
+    if (const auto kept = co_await memory_.read(key))
+        co_return kept;
+    if (backend_ == Backend::Memory)
+        co_return std::nullopt;
+    const auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+    co_await run(*job);
+    const QKeychain::Error error = job->error();
+    if (settle(error) || error == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (error != QKeychain::NoError) {
+        debugLog(QStringLiteral("cofre de senhas: leitura falhou: ") + job->errorString());
+        co_return std::nullopt;
     }
-    co_return co_await memory_.read(key);
+    DebugLog::registerSecret(job->textData());
+    co_return job->textData();
 }
 
 QCoro::Task<bool> KeychainCredentialStore::write(QString key, QString secret) {
@@ -80,27 +81,30 @@ QCoro::Task<bool> KeychainCredentialStore::write(QString key, QString secret) {
         co_await run(*job);
         const QKeychain::Error error = job->error();
         if (!settle(error)) {
-            if (error != QKeychain::NoError)
-                debugLog(QStringLiteral("cofre de senhas: gravação falhou: ") + job->errorString());
-            co_return error == QKeychain::NoError;
+            if (error == QKeychain::NoError) {
+                co_await memory_.remove(key);
+                co_return true;
+            }
+            debugLog(QStringLiteral("cofre de senhas: gravação falhou: ") + job->errorString());
         }
     }
-    co_return co_await memory_.write(key, secret);
+    co_await memory_.write(key, secret);
+    co_return false;
 }
 
 QCoro::Task<bool> KeychainCredentialStore::remove(QString key) {
-    if (backend_ != Backend::Memory) {
-        const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
-        co_await run(*job);
-        const QKeychain::Error error = job->error();
-        if (!settle(error)) {
-            const bool gone = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
-            if (!gone)
-                debugLog(QStringLiteral("cofre de senhas: remoção falhou: ") + job->errorString());
-            co_return gone;
-        }
-    }
-    co_return co_await memory_.remove(key);
+    co_await memory_.remove(key);
+    if (backend_ == Backend::Memory)
+        co_return true;
+    const auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+    co_await run(*job);
+    const QKeychain::Error error = job->error();
+    if (settle(error))
+        co_return true;
+    const bool gone = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+    if (!gone)
+        debugLog(QStringLiteral("cofre de senhas: remoção falhou: ") + job->errorString());
+    co_return gone;
 }
 
 } // namespace zadi::platform

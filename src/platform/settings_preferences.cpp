@@ -1,10 +1,14 @@
 #include "settings_preferences.h"
 
+#include "json_reader.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSettings>
+
+#include <nlohmann/json.hpp>
 
 namespace zadi::platform {
 
@@ -90,15 +94,16 @@ std::optional<QStringList> SettingsPreferences::getStringList(const QString& key
         return v.toStringList(); // a list of two or more items written by hand
     if (v.typeId() != QMetaType::QByteArray)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(v.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const QByteArray text = v.toByteArray();
+    const std::optional<nlohmann::ordered_json> document =
+        readJson(std::string_view(text.constData(), std::size_t(text.size())), json_limits::stored);
+    if (!document || !document->is_array())
         return std::nullopt;
     QStringList list;
-    for (const QJsonValue& item : document.array()) {
-        if (!item.isString())
+    for (const nlohmann::ordered_json& item : *document) {
+        if (!item.is_string())
             return std::nullopt;
-        list.append(item.toString());
+        list.append(QString::fromStdString(item.get_ref<const std::string&>()));
     }
     return list;
 }

@@ -5,7 +5,9 @@
 # microphone the test feeds) and private XDG folders. Afterwards every process left in the
 # namespace is killed by PID. Needs root (`ip netns`); without it the test reports itself skipped.
 #   session.sh TEST BUILD      (TEST is sourced inside, with the helpers below; BUILD the tree)
-# Environment: ZADI_SIP_PEER_WORK, the SIP peer's copy, prepared here outside the namespace.
+# Environment: ZADI_SIP_PEER_WORK, the SIP peer's copy, prepared here outside the namespace;
+# ZADI_DESKTOP_SECRETS=none, a session bus that has no Secret Service and starts none (as on a
+# bare window-manager desktop).
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -35,7 +37,13 @@ if [[ "${ZADI_SESSION_INSIDE:-}" != 1 ]]; then
   trap cleanup EXIT
   ip netns add "$NS" || exit 1
   mkdir -p "/etc/netns/$NS" && printf '127.0.0.1 localhost pbx.test\n' >"/etc/netns/$NS/hosts"
-  ZADI_SESSION_INSIDE=1 ip netns exec "$NS" dbus-run-session -- bash "$0" "$TEST" "$BUILD" "$DIR" "$NS"
+  bus=()
+  if [[ "${ZADI_DESKTOP_SECRETS:-}" == none ]]; then
+    # The standard session bus, without the folders of services it may start.
+    sed '/<standard_session_servicedirs/d' /usr/share/dbus-1/session.conf >"$DIR/session-bus.conf"
+    bus=(--config-file="$DIR/session-bus.conf")
+  fi
+  ZADI_SESSION_INSIDE=1 ip netns exec "$NS" dbus-run-session "${bus[@]}" -- bash "$0" "$TEST" "$BUILD" "$DIR" "$NS"
   rc=$?
   exit $rc
 fi
@@ -110,14 +118,19 @@ export HOME="$DIR/home" XDG_RUNTIME_DIR="$DIR/run"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 unset XDG_CURRENT_DESKTOP XDG_SESSION_TYPE WAYLAND_DISPLAY ZADI_PROFILE
 
-printf %s zadi-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-gnome-keyring-daemon --start --components=secrets >/dev/null
+# The login keyring's password is "zadi-test".
+if [[ "${ZADI_DESKTOP_SECRETS:-}" != none ]]; then
+  printf %s zadi-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  gnome-keyring-daemon --start --components=secrets >/dev/null
+fi
 
 # The display: Xvfb picks a free number and writes it once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
 has_display() { [[ -n "$(cat "$DIR/display")" ]]; }
 wait_until 15 has_display
 export DISPLAY=":$(tr -d '\n' <"$DIR/display")" QT_QPA_PLATFORM=xcb
+# Programs the session bus starts (the keyring's password prompt) open on this display too.
+dbus-update-activation-environment DISPLAY
 openbox >/dev/null 2>&1 &
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_until 15 wm_running

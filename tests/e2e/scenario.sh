@@ -2,7 +2,7 @@
 # One end-to-end scenario (sourced by tests/desktop/session.sh, which gives it the desktop: a
 # network namespace with only loopback, Xvfb with openbox, a session bus with an unlocked keyring
 # and a private PulseAudio). Here come the rest: the SIP rig (wss://127.0.0.1:8443, pbx.test), the
-# central-server simulator under the build's central host name, both trusted like the system's
+# central-server simulator under the name central.zadi.test, both trusted like the system's
 # own authorities, two more sinks ("headset", and "far" where the far ends play), the
 # accessibility bus, and then the Python scenario $ZADI_E2E_SCENARIO (scenarios/NAME.py).
 E2E=$ROOT/tests/e2e
@@ -18,9 +18,9 @@ bash "$ROOT/tests/interop/rig/start.sh" "$DIR/rig" >"$DIR/logs/rig.out" 2>&1 || 
 pactl load-module module-null-sink sink_name=headset sink_properties=device.description=Headset >/dev/null
 pactl load-module module-null-sink sink_name=far sink_properties=device.description=Outro-lado >/dev/null
 
-central_url=$(sed -n 's/^ZADI_CENTRAL_SERVER_URL:STRING=//p' "$BUILD/CMakeCache.txt")
-CENTRAL_HOST=$(sed -E 's|^[a-z]+://([^:/]+).*|\1|' <<<"$central_url")
-[[ -n "$CENTRAL_HOST" ]] || fail "the build has no central server"
+# The program names the simulator on its command line (zadi_e2e.app.Program): the build itself
+# has no central server.
+CENTRAL_HOST=central.zadi.test
 mkfifo "$DIR/sim.in"
 "$PY" "$ROOT/tools/central-sim/central_sim.py" --host 127.0.0.1 --port 8090 --cert-dir "$DIR/sim" \
   --name "$CENTRAL_HOST" --name pbx.test --allow-domain 127.0.0.1 --allow-domain pbx.test \

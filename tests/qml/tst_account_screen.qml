@@ -216,6 +216,28 @@ TestCase {
         tryVerify(() => Stage.defaultAppsOpened() === 1);
     }
 
+    // Making the program the default app for phone links can fail (its desktop entry is not
+    // installed, xdg-mime is missing): the press is then answered with why nothing happened.
+    function test_defaultAppsFailureIsSaid_data() {
+        return [
+            { tag: "made the default", fail: false, messages: [] },
+            { tag: "failed", fail: true, messages: ["Não consegui tornar o Quorvix Zadi o app padrão de chamadas."] }
+        ];
+    }
+    function test_defaultAppsFailureIsSaid(data) {
+        Stage.signIn("201", "Recepção");
+        Stage.failDefaultApps(data.fail);
+        const screen = make();
+        mouseClick(findChild(screen, "defaultAppsRow"));
+        tryVerify(() => Stage.defaultAppsOpened() === 1);
+        if (data.fail) {
+            tryCompare(frame, "messages", data.messages);
+        } else {
+            wait(50);
+            compare(frame.messages, []);
+        }
+    }
+
     function test_documents() {
         const screen = make({ termsUrl: "https://central.example.com.br/termo-de-adesao", privacyUrl: "https://central.example.com.br/politica-de-privacidade" });
         verify(findChild(screen, "documentsCard").visible);

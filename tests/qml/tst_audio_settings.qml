@@ -165,6 +165,35 @@ TestCase {
         tryVerify(() => Stage.audioCalls("ringStop").length === 2);
     }
 
+    // The ringtone test and a call's ringing share the host's player: neither stops the
+    // other, and the call's ringing wins.
+    function test_callRingingWins() {
+        const screen = make();
+        mouseClick(testButton(screen, "ringer"));
+        tryCompare(testButton(screen, "ringer"), "text", "Parar");
+        Stage.callRinging(true);
+        compare(startedOn("ringStart"), ["speakers", "speakers"]);
+        tryCompare(testButton(screen, "ringer"), "text", "Testar", 1000, "the call took the player");
+        Stage.advance(6000);
+        screen.destroy();
+        wait(0);
+        compare(Stage.audioCalls("ringStop").length, 0, "the call still rings");
+
+        const again = make();
+        mouseClick(testButton(again, "output"));
+        tryCompare(frame, "messages", ["Uma chamada está tocando agora."]);
+        compare(Stage.audioCalls("ringStart").length, 2, "no test tone over the call's ringing");
+        Stage.callRinging(false);
+        compare(Stage.audioCalls("ringStop").length, 1);
+
+        mouseClick(testButton(again, "output"));
+        tryCompare(testButton(again, "output"), "text", "Parar");
+        Stage.callRinging(false);
+        compare(Stage.audioCalls("ringStop").length, 1, "a call's end leaves the test tone alone");
+        mouseClick(testButton(again, "output"));
+        tryVerify(() => Stage.audioCalls("ringStop").length === 2);
+    }
+
     // Starting one test ends the one that runs.
     function test_oneTestAtATime() {
         const screen = make();

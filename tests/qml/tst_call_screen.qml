@@ -141,12 +141,25 @@ TestCase {
         press(screen, data.name);
         compare(Stage.callOps(), [data.op]);
         verify(!toggle.on, "not before the call reports it");
-        Stage.callEvent(data.on);
+        Stage.callEvent(data.on, true);
         verify(toggle.on);
         press(screen, data.name);
         compare(Stage.callOps(), [data.op, data.undo]);
-        Stage.callEvent(data.off);
+        Stage.callEvent(data.off, true);
         verify(!toggle.on);
+    }
+
+    // The far end's hold is told apart from ours: "Espera" stays ours to press.
+    function test_holdByTheFarEnd() {
+        const screen = answeredCall();
+        Stage.callEvent("hold");
+        compare(findChild(screen, "callStatus").text, "Em espera pelo outro lado");
+        verify(!findChild(screen, "hold").on);
+        press(screen, "hold");
+        compare(Stage.callOps(), ["hold"]);
+        Stage.callEvent("hold", true);
+        verify(findChild(screen, "hold").on);
+        compare(findChild(screen, "callStatus").text, "Em espera");
     }
 
     // The keypad sends each key pressed and each digit, "*" or "#" typed; other keys send nothing.

@@ -93,7 +93,10 @@ TestCase {
         ];
     }
     function test_filter(data) {
-        compare(ContactsRules.filter(book, data.search).map(c => c.id), data.ids);
+        stored(book);
+        const screen = makeScreen();
+        findChild(screen, "searchField").text = data.search;
+        compare(rows(screen).map(r => r.contact.id), data.ids);
     }
 
     function test_subtitle() {
@@ -249,6 +252,42 @@ TestCase {
         keyClick(Qt.Key_Return);
         tryVerify(() => !menu.visible);
         compare(JSON.parse(Stage.storedContacts())[0].favorite, true, "toggled exactly once");
+    }
+
+    // Favouring, editing and deleting a contact change its row only: the list keeps where it was
+    // scrolled to and which row has the keyboard (a favoured contact's row takes it along to the
+    // top), and the rows around are not built again.
+    function test_changesKeepTheListsPlace_data() {
+        return [
+            { tag: "favour", change: c => ContactsService.toggleFavoriteOf(c), current: 0, nextAt: 21 },
+            { tag: "edit", change: c => ContactsService.saveContact(Object.assign({}, c, { company: "Nova" })), current: 20, nextAt: 21 },
+            { tag: "delete", change: c => ContactsService.removeContact(c.id), current: 20, nextAt: 20 }
+        ];
+    }
+    function test_changesKeepTheListsPlace(data) {
+        const many = [];
+        for (let i = 0; i < 40; ++i)
+            many.push(contact(String(i), "Contato " + (i < 10 ? "0" : "") + i, String(2000 + i)));
+        stored(many);
+        const screen = makeScreen();
+        const list = findChild(screen, "contactsList");
+        list.forceActiveFocus();
+        list.currentIndex = 20;
+        list.positionViewAtIndex(20, ListView.Center);
+        const contentY = list.contentY;
+        const changed = list.itemAtIndex(20);
+        const next = list.itemAtIndex(21);
+        const target = changed.entry;
+        data.change(target);
+        tryVerify(() => list.count === (data.tag === "delete" ? 39 : 40));
+        tryCompare(list, "currentIndex", data.current, 1000, "the keyboard's row");
+        wait(20);
+        compare(list.contentY, contentY, "the scroll position");
+        verify(list.itemAtIndex(data.nextAt) === next, "the row below was built again");
+        if (data.tag === "edit") {
+            verify(list.itemAtIndex(20) === changed, "the edited contact's row was built again");
+            compare(changed.entry.company, "Nova");
+        }
     }
 
     function test_deleteIsImmediate() {

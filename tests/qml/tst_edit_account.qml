@@ -75,7 +75,10 @@ TestCase {
             { tag: "no port given", name: "Recepção", config: { sip_host: "h", sip_user: "u" }, full: true,
               shown: { pbxField: "h", userField: "u", portField: "5060" } },
             { tag: "an empty local name takes the server's", name: "", config: full, full: true,
-              shown: { nameField: "Da central" } }
+              shown: { nameField: "Da central" } },
+            { tag: "texts too long for an account are no PBX data", name: "Recepção",
+              config: { sip_host: "h", sip_user: "u", display_name: "x".repeat(257) }, full: false,
+              shown: { nameField: "Recepção" } }
         ];
     }
     function test_loadedForm(data) {

@@ -119,7 +119,8 @@ TestCase {
         Stage.registration(data.registration);
         const row = rows(makeScreen())[0];
         const control = data.control === "row" ? row : findChild(row, data.control);
-        compare(control.enabled, data.placed > 0);
+        if (data.control !== "row")
+            compare(control.enabled, data.placed > 0);
         mouseClick(control, control.width / 2, control.height / 2);
         wait(0);
         compare(Stage.placed(), data.placed ? ["sip:203@pbx.example.com.br"] : []);
@@ -137,6 +138,54 @@ TestCase {
         compare(Stage.placed(), ["sip:205@pbx.example.com.br"]);
     }
 
+    // Unregistered, the rows still take the keyboard (and are read out); Enter then calls no one.
+    function test_theKeyboardReachesTheRowsWhileNotRegistered() {
+        Stage.signIn("201", "Ana");
+        Stage.pastCall("outgoing", "", "205", 3, 5);
+        Stage.registration("failed");
+        const screen = makeScreen();
+        findChild(screen, "historyList").forceActiveFocus();
+        verify(rows(screen)[0].activeFocus, "the first row takes the keyboard");
+        keyClick(Qt.Key_Return);
+        wait(0);
+        compare(Stage.placed(), []);
+    }
+
+    // A window left open over midnight: yesterday's calls no longer read "Hoje".
+    function test_todayBecomesADateAtMidnight() {
+        Stage.signIn("201", "Ana");
+        Stage.pastCall("incoming", "Carla", "204", 10, 5);
+        const screen = makeScreen();
+        const row = rows(screen)[0];
+        verify(row.subtitle.startsWith("Hoje "), row.subtitle);
+        const now = new Date(Stage.now());
+        const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1);
+        Stage.advance(midnight.getTime() - now.getTime() + 61000);
+        tryVerify(() => /^\d\d\/\d\d \d\d:\d\d · 0:10$/.test(row.subtitle), 1000, row.subtitle);
+    }
+
+    // A new call is one row more at the top: the other rows, the scroll position and the row
+    // that has the keyboard stay.
+    function test_aNewCallKeepsTheListsPlace() {
+        Stage.signIn("201", "Ana");
+        for (let i = 0; i < 30; ++i)
+            Stage.pastCall("incoming", "Contato " + i, String(300 + i), 5, 5);
+        const screen = makeScreen();
+        const list = findChild(screen, "historyList");
+        list.forceActiveFocus();
+        list.currentIndex = 12;
+        list.positionViewAtIndex(12, ListView.Center);
+        const current = list.itemAtIndex(12);
+        const label = current.children[0].entry.label;
+        const contentY = list.contentY;
+        Stage.pastCall("missed", "Nova", "400", 0, 5);
+        tryCompare(list, "count", 31);
+        tryCompare(list, "currentIndex", 13, 1000, "the keyboard's row");
+        verify(list.itemAtIndex(13) === current, "the rows were built again");
+        compare(current.children[0].entry.label, label);
+        verify(Math.abs(list.contentY - contentY) <= 73, "the list scrolled away: " + list.contentY + " from " + contentY);
+    }
+
     function test_clearingEmptiesTheListAndRemovesTheAction() {
         Stage.signIn("201", "Ana");
         const screen = makeScreen();
@@ -149,6 +198,7 @@ TestCase {
         verify(!empty.visible);
         mouseClick(clear);
         tryCompare(SipService.history, "length", 0);
+        tryVerify(() => !clear.visible);
         verify(!clear.visible);
         verify(empty.visible);
     }

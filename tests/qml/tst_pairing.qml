@@ -63,17 +63,18 @@ TestCase {
         compare(Clipboard.text(), "654321");
     }
 
-    // Without a central server the request fails at once: dashes, the reason and a retry that
-    // asks again.
-    function test_withoutServerTheRequestFails() {
+    // Without a central server there is no one to ask: the screen says so plainly, with no
+    // network error and no retry, and the manual option stays.
+    function test_withoutServerItSaysSo() {
         const screen = createTemporaryObject(pairingComponent, testCase);
+        compare(RemoteConfig.available, false);
         tryVerify(() => screen.failed && !screen.loading);
         compare(findChild(screen, "codeText").text, "——————");
-        verify(findChild(screen, "failedText").visible);
+        const reason = findChild(screen, "failedText");
+        verify(reason.visible);
+        compare(reason.children[0].text, "Nenhuma central configurada neste aparelho: não há com quem parear.");
+        verify(!findChild(screen, "retryButton").visible);
         verify(!findChild(screen, "waitingRow").visible);
-        const retry = findChild(screen, "retryButton");
-        verify(retry.visible);
-        mouseClick(retry);
-        tryVerify(() => screen.failed && !screen.loading);
+        verify(findChild(screen, "manualButton").visible);
     }
 }

@@ -23,6 +23,7 @@ TestCase {
         function showMessage(text) { messages = messages.concat([text]); }
         function showShell() { moves = moves.concat(["shell"]); }
         function showLogin() { moves = moves.concat(["login"]); }
+        function showPairing() { moves = moves.concat(["pairing"]); }
         function push(screen, properties) { moves = moves.concat(["push " + screen]); return null; }
         function pop(item) { moves = moves.concat(["pop"]); }
     }
@@ -73,6 +74,29 @@ TestCase {
         compare(screen.header.visible, data.titleBar);
         compare(screen.title, "Nova conta");
         compare(findChild(screen, "productName").visible, data.product);
+    }
+
+    // The manual option of the pairing screen is no one-way street: first sign-in on a phone
+    // with a central server leads back to the pairing code; without one, or when adding an
+    // account, there is nothing to go back to.
+    function test_wayBackToPairing_data() {
+        return [
+            { tag: "first sign-in, central server", adding: false, central: true, shown: true },
+            { tag: "first sign-in, no central server", adding: false, central: false, shown: false },
+            { tag: "adding, central server", adding: true, central: true, shown: false }
+        ];
+    }
+    function test_wayBackToPairing(data) {
+        const screen = make(loginComponent, { adding: data.adding });
+        if (!data.adding)
+            screen.canPair = data.central;
+        const button = findChild(screen, "pairingButton");
+        compare(button.visible, data.shown);
+        if (!data.shown)
+            return;
+        compare(button.text, "Voltar ao código de pareamento");
+        mouseClick(button);
+        compare(frame.moves, ["pairing"]);
     }
 
     // Nothing to apply: no busy layer, no message.
@@ -128,7 +152,7 @@ TestCase {
     }
 
     // Megabytes on the clipboard never reach the field (laying them out would hold the window);
-    // the paste is read at once and gets the reason.
+    // the paste is handed on at once and refused unread, with the reason.
     function test_hugePasteIsReadAtOnce() {
         const screen = make(loginComponent);
         mouseClick(findChild(screen, "pasteButton"));
@@ -140,7 +164,7 @@ TestCase {
         keyClick(Qt.Key_V, Qt.ControlModifier);
         tryVerify(() => !dialog.visible);
         compare(field.length, 0);
-        tryCompare(frame, "messages", ["Não parece uma configuração válida."]);
+        tryCompare(frame, "messages", ["Configuração grande demais (mais de 256 KiB)."]);
         Clipboard.setText("{\"user\": \"201\"}");
         mouseClick(findChild(screen, "pasteButton"));
         tryVerify(() => dialog.opened && field.activeFocus);
@@ -183,10 +207,11 @@ TestCase {
         compare(findChild(screen, "userField").error, "");
     }
 
-    // The stage's services have no central server: the row asks for one.
+    // The stage's services have no central server: the form says so and the row asks for one.
     function test_centralServerRowOnlyWithoutCentralServer() {
         const screen = make(onboardingComponent);
         compare(RemoteConfig.available, false);
+        verify(findChild(screen, "noCentralText").visible);
         verify(findChild(screen, "centralField").visible);
         verify(screen.fields.indexOf(findChild(screen, "centralField")) >= 0, "and it is validated");
     }

@@ -26,7 +26,9 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -100,6 +102,8 @@ class State:
         self.denied_pbx = set()
         self.release = threading.Event()
         self.silent = []
+        self.open_connections = 0
+        self.most_connections = 0
 
     def device_by(self, cmd):
         if "device_id" in cmd:
@@ -112,6 +116,7 @@ class State:
 
 
 STATE = State()
+STARTED = time.monotonic()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -120,6 +125,20 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        with STATE.lock:
+            STATE.open_connections += 1
+            STATE.most_connections = max(STATE.most_connections, STATE.open_connections)
+
+    def finish(self):
+        try:
+            super().finish()
+        except OSError:
+            pass
+        with STATE.lock:
+            STATE.open_connections -= 1
 
     def do_GET(self):
         self.handle_any()
@@ -135,6 +154,7 @@ class Handler(BaseHTTPRequestHandler):
         raw = self.read_body()
         parsed = urllib.parse.urlsplit(self.path)
         record = {
+            "at_ms": int((time.monotonic() - STARTED) * 1000),
             "method": self.command,
             "path": parsed.path,
             "target": self.path,
@@ -153,7 +173,10 @@ class Handler(BaseHTTPRequestHandler):
         if script is not None:
             if script.get("act"):
                 self.answer(parsed.path, record, body)
-            self.play(script)
+            if "stream" in script:
+                self.stream(script, record)
+            else:
+                self.play(script)
             return
         status, reply = self.answer(parsed.path, record, body)
         self.send(status, json.dumps(reply).encode("utf-8"))
@@ -185,6 +208,101 @@ class Handler(BaseHTTPRequestHandler):
             self.send(status, data, content_length=len(data) + 100)
             return
         self.send(status, data)
+
+    def stream(self, script, record):
+        """Plays one of the hostile replies: far too much, never ending, or far too slow. Stops
+        when the client goes away and notes in the request's record how many bytes went out
+        and how long the client held the connection."""
+        kind = script["stream"]
+        size = int(script.get("bytes", 1 << 30))
+        started = time.monotonic()
+        sent = 0
+
+        def write(data):
+            nonlocal sent
+            self.wfile.write(data)
+            sent += len(data)
+
+        def repeat(block, total):
+            while sent < total:
+                write(block[:total - sent])
+
+        head = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        block = b"0," * (32 << 10)
+        self.close_connection = True
+        try:
+            if kind == "body":  # a reply announced and sent at full size
+                write(head + b"Content-Length: %d\r\n\r\n[" % size)
+                repeat(block, size)
+            elif kind == "announced":  # a length announced, then nothing
+                write(head + b"Content-Length: %d\r\n\r\n" % size)
+                STATE.release.wait()
+            elif kind == "chunked":  # chunks until `bytes`, endless by default
+                write(head + b"Transfer-Encoding: chunked\r\n\r\n")
+                chunk = b"%x\r\n%s\r\n" % (len(block), block)
+                repeat(chunk, size)
+            elif kind == "until_close":  # a body without length, ended by closing
+                write(head + b"\r\n")
+                repeat(block, size)
+            elif kind == "header_line":  # one header line of `bytes`
+                write(head + b"X-Filler: ")
+                repeat(b"a" * (64 << 10), size)
+                write(b"\r\nContent-Length: 2\r\n\r\n{}")
+            elif kind == "headers":  # `bytes` worth of short header lines
+                write(head)
+                repeat(b"X-A: b\r\n" * 8192, size)
+                write(b"Content-Length: 2\r\n\r\n{}")
+            elif kind == "continue":  # interim replies, endless by default
+                repeat(b"HTTP/1.1 100 Continue\r\n\r\n" * 2048, size)
+                write(head + b"Content-Length: 2\r\n\r\n{}")
+            elif kind == "chunk_size_line":  # a chunk size that never ends
+                write(head + b"Transfer-Encoding: chunked\r\n\r\n")
+                repeat(b"0" * (64 << 10), size)
+            elif kind == "gzip":  # a small compressed body that expands to `bytes`
+                compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+                write(head + b"Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n")
+                zeros = b" " * (1 << 20)
+                expanded = 0
+                while expanded < size:
+                    piece = compressor.compress(zeros)
+                    expanded += len(zeros)
+                    if piece:
+                        write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                tail = compressor.flush()
+                write(b"%x\r\n%s\r\n0\r\n\r\n" % (len(tail), tail))
+            elif kind == "deep":  # a JSON value nested `depth` levels in `open`
+                depth = int(script.get("depth", 300000))
+                opening = script.get("open", '{"a":').encode()
+                closing = b"}" if opening.startswith(b"{") else b"]"
+                prefix = script.get("prefix", "").encode()
+                suffix = b"}" if prefix else b""
+                length = len(prefix) + depth * (len(opening) + len(closing)) + 1 + len(suffix)
+                write(head + b"Content-Length: %d\r\n\r\n" % length + prefix)
+                for part in (opening, b"1", closing):
+                    count = depth if part != b"1" else 1
+                    repeat(part * 65536, sent + len(part) * count)
+                write(suffix)
+            elif kind == "raw":  # bytes that are no HTTP reply at all, then close
+                write(script.get("data", "").encode())
+            elif kind == "drip":  # a good reply, one byte every `interval` seconds
+                data = json.dumps(script.get("json", {"status": "pending"})).encode()
+                reply = head + b"Content-Length: %d\r\n\r\n%s" % (len(data), data)
+                for byte in reply:
+                    write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(float(script.get("interval", 1)))
+            else:
+                raise KeyError("unknown stream " + kind)
+            self.wfile.flush()
+            # The whole reply is out: wait for the client to hang up.
+            self.connection.settimeout(float(script.get("linger", 120)))
+            while self.connection.recv(4096):
+                pass
+        except (OSError, ssl.SSLError):
+            pass
+        with STATE.lock:
+            record["streamed"] = sent
+            record["held_ms"] = int((time.monotonic() - started) * 1000)
 
     def answer(self, path, record, body):
         if not isinstance(body, dict):
@@ -269,7 +387,10 @@ def command(cmd, server, port):
             return {"requests": list(STATE.requests)}
         if name == "clear":
             STATE.requests.clear()
+            STATE.most_connections = STATE.open_connections
             return {"ok": True}
+        if name == "connections":
+            return {"open": STATE.open_connections, "most": STATE.most_connections}
         if name == "reset":
             STATE.release.set()
             STATE.release = threading.Event()

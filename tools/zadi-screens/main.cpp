@@ -53,6 +53,10 @@ void registering(ScreenStage& stage) {
 void registrationFailed(ScreenStage& stage) {
     stage.signIn(QStringLiteral("201"), QStringLiteral("Ana Souza"), QStringLiteral("failed"));
 }
+// Stored accounts 201 and 202 at start, with no password kept for 201.
+void withoutPassword(ScreenStage& stage) {
+    stage.startWithStored({QStringLiteral("201"), QStringLiteral("202")}, {QStringLiteral("201")});
+}
 
 // Calls of today and of earlier days, of every kind.
 void pastCalls(ScreenStage& stage) {
@@ -95,8 +99,8 @@ void callWithoutEchoCanceller(ScreenStage& stage) {
 }
 void mutedHeldCall(ScreenStage& stage) {
     activeCall(stage);
-    stage.callEvent(QStringLiteral("muted"));
-    stage.callEvent(QStringLiteral("hold"));
+    stage.callEvent(QStringLiteral("muted"), true);
+    stage.callEvent(QStringLiteral("hold"), true);
 }
 void ringingIn(ScreenStage& stage) {
     registered(stage);
@@ -258,7 +262,7 @@ const std::vector<Scene> kScenes = {
     {"contacts-unusual-text", unusualContacts, "InAppContactsScreen {}"},
     {"contacts-menu", contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "window.find(s, \"contactMenu\").openFor(s.shown[0], window.find(s, "
+     "window.find(s, \"contactMenu\").openFor(s.contactAt(0), window.find(s, "
      "\"contactMenuButton\"))) }"},
     {"contacts-editor-new", registered,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
@@ -268,21 +272,21 @@ const std::vector<Scene> kScenes = {
      "s.openEditor(null); window.find(s, \"contactEditor\")._save() }) }"},
     {"contacts-editor-edit", contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[0])) }"},
+     "s.openEditor(s.contactAt(0))) }"},
     {"contacts-editor-unusual", unusualContacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[1])) }"},
+     "s.openEditor(s.contactAt(1))) }"},
     {"contacts-editor-small-window",
      contacts,
      "InAppContactsScreen { id: s; Component.onCompleted: window.after(() => "
-     "s.openEditor(s.shown[0])) }",
+     "s.openEditor(s.contactAt(0))) }",
      {360, 480}},
     {"shell-without-panel", registered,
      "MainShell { selectedIndex: 3; remoteSettings: ({ blf_enabled: false }) }"},
     {"pairing-requesting", nothing,
      "PairingScreen { id: s; Component.onCompleted: window.after(() => { s.loading = true; "
      "s.failed = false }) }"},
-    {"pairing-failed", nothing, "PairingScreen {}"},
+    {"pairing-no-central-server", nothing, "PairingScreen {}"},
     {"pairing-code", nothing,
      "PairingScreen { id: s; Component.onCompleted: window.after(() => { s.loading = false; "
      "s.failed = false; window.find(s, \"codeBox\").code = \"482913\" }) }"},
@@ -291,6 +295,7 @@ const std::vector<Scene> kScenes = {
      "s.failed = false }) }"},
     {"login", nothing, "LoginScreen {}"},
     {"login-adding", nothing, "LoginScreen { adding: true; stacked: true }"},
+    {"login-back-to-pairing", nothing, "LoginScreen { canPair: true }"},
     {"login-busy", nothing, "LoginScreen { busy: true }"},
     {"login-paste", nothing,
      "LoginScreen { id: s; Component.onCompleted: window.after(() => s._pasteConfig()) }"},
@@ -326,6 +331,16 @@ const std::vector<Scene> kScenes = {
     {"call-consult-answered", consultAnswered, "CallScreen {}"},
     {"call-small-window", activeCall, "CallScreen {}", {360, 600}},
     {"shell-in-call", activeCall, "MainShell { callActive: true; selectedIndex: 3 }"},
+    {"shell-password-prompt", withoutPassword, "MainShell {}"},
+    {"shell-message", registered,
+     "RootView { booting: false; hasAccount: true; Component.onCompleted: window.after(() => "
+     "window.showMessage(\"Não consegui guardar a senha no cofre de senhas do sistema: ela vale "
+     "até você fechar o programa.\")) }"},
+    {"account-password-needed",
+     withoutPassword,
+     "AccountScreen { id: s; Component.onCompleted: window.after(() => "
+     "window.find(s, \"passwordPrompt\").putAside()) }",
+     {420, 1100}},
     {"account-none", nothing, "AccountScreen {}", {420, 1100}},
     {"account-one", registered, "AccountScreen {}", {420, 1100}},
     {"account-one-top", registered, "AccountScreen {}"},
@@ -428,7 +443,7 @@ ApplicationWindow {
   }
   function after(fn) { Qt.callLater(fn) }
   Component.onCompleted: Navigator.window = window
-  Snackbar { id: snackbar }
+  Snackbar { id: snackbar; bottomClearance: Navigator.root ? Navigator.root.bottomClearance : 0 }
   )")
                .replace("%1", QByteArray::number(scene.size.width()))
                .replace("%2", QByteArray::number(scene.size.height())) +

@@ -6,6 +6,15 @@
 
 namespace zadi::app {
 
+namespace {
+
+std::optional<QString>& chosenCentralServer() {
+    static std::optional<QString> url;
+    return url;
+}
+
+} // namespace
+
 std::uint32_t Brand::seedColorFrom(const QString& text) {
     QString digits = text;
     digits.remove(QLatin1Char('#'));
@@ -23,6 +32,44 @@ std::uint32_t Brand::seedColorFrom(const QString& text) {
 
 QString Brand::defaultCentralServerUrl() {
     return QStringLiteral(ZADI_CENTRAL_SERVER_URL);
+}
+
+QString Brand::centralServerUrl() {
+    return chosenCentralServer().value_or(defaultCentralServerUrl());
+}
+
+void Brand::setCentralServerUrl(const QString& url) {
+    chosenCentralServer() = url;
+}
+
+std::optional<QString> Brand::centralServerUrlOf(const QString& given) {
+    const QString text = given.trimmed();
+    if (text.isEmpty())
+        return QString();
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    const QString url =
+        text.contains(QLatin1String("://"))
+            ? text
+            : QStringLiteral("wss://") + text +
+                  (text.contains(QLatin1Char(':')) ? QString() : QStringLiteral(":8443"));
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString Brand::chooseCentralServerUrl(const std::optional<QString>& commandLine,
+                                      const std::optional<QString>& setting, QString* ignored) {
+    if (commandLine)
+        return *commandLine;
+    if (setting) {
+        if (const auto url = centralServerUrlOf(*setting))
+            return *url;
+        if (ignored)
+            *ignored = *setting;
+    }
+    return defaultCentralServerUrl();
 }
 
 QString Brand::gatewayFallbackUrl() {

@@ -1,10 +1,12 @@
 #pragma once
-// Build-time brand constants and the values derived from them: the seed colour of the theme and
-// the central server from which every central-server address is built.
+// Brand constants and the values derived from them: the seed colour of the theme and the central
+// server from which every central-server address is built. The central server is chosen once at
+// start-up (command line, settings file, or the build's default, which may be none).
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace zadi::app {
 
@@ -19,6 +21,18 @@ public:
 
     // The default central server URL of this build (a wss:// URL on port 8443, or "").
     static QString defaultCentralServerUrl();
+    // The central server of this run; the build's default until start-up chooses one.
+    static QString centralServerUrl();
+    static void setCentralServerUrl(const QString& url);
+    // A central server as a person names it: a URL with a host ("wss://central.example:8443"),
+    // or a host with an optional port, read as wss://HOST:8443. A blank text names none ("").
+    // Absent when the text names no usable host.
+    static std::optional<QString> centralServerUrlOf(const QString& given);
+    // The central server of a run: the command line's when given, else the settings file's when
+    // it is usable, else the build's default. `ignored` says why a setting was passed over.
+    static QString chooseCentralServerUrl(const std::optional<QString>& commandLine,
+                                          const std::optional<QString>& setting,
+                                          QString* ignored = nullptr);
     // The fallback gateway base URL of this build (plain HTTP on port 8090).
     static QString gatewayFallbackUrl();
     // Whether lines accept a WebSocket certificate that fails verification (build setting).
@@ -29,9 +43,9 @@ public:
     static QString termsUrlOf(const QString& url);
     static QString privacyUrlOf(const QString& url);
 
-    static QString centralHost() { return centralHostOf(defaultCentralServerUrl()); }
-    static QString termsUrl() { return termsUrlOf(defaultCentralServerUrl()); }
-    static QString privacyUrl() { return privacyUrlOf(defaultCentralServerUrl()); }
+    static QString centralHost() { return centralHostOf(centralServerUrl()); }
+    static QString termsUrl() { return termsUrlOf(centralServerUrl()); }
+    static QString privacyUrl() { return privacyUrlOf(centralServerUrl()); }
 };
 
 } // namespace zadi::app

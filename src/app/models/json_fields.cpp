@@ -1,5 +1,7 @@
 #include "json_fields.h"
 
+#include "platform/json_reader.h"
+
 namespace zadi::app::json {
 
 namespace {
@@ -66,11 +68,12 @@ void requireObject(const Json& value, const char* what) {
 }
 
 Json parse(const QString& text) {
-    try {
-        return Json::parse(text.toStdString());
-    } catch (const Json::parse_error& error) {
-        throw DecodeError(QStringLiteral("not valid JSON: ") + QString::fromUtf8(error.what()));
-    }
+    std::string failure;
+    std::optional<Json> value =
+        platform::readJson(text.toStdString(), platform::json_limits::stored, &failure);
+    if (!value)
+        throw DecodeError(QString::fromStdString(failure));
+    return std::move(*value);
 }
 
 QString dump(const Json& value) {

@@ -37,6 +37,13 @@ ScreenPage {
         if (screen.visible)
             Navigator.message("Não consegui abrir " + url);
     }
+    // Makes the program the handler of phone links; says so when that is not possible.
+    function _defaultApps() {
+        AppLinks.openDefaultApps().then(opened => {
+            if (!opened && screen.visible)
+                Navigator.message("Não consegui tornar o Quorvix Zadi o app padrão de chamadas.");
+        });
+    }
     function _logout() {
         logoutDialog.open();
     }
@@ -77,6 +84,18 @@ ScreenPage {
                 name: AccountRules.headerName(screen.account)
                 status: SipService.status
                 statusKind: AccountRules.statusKind(SipService.isRegistered, SipService.isConnecting)
+            }
+            // Made and dropped rather than shown and hidden: hiding a button in this column while
+            // the account rows rebuild crashed Qt 6.4's layouts.
+            Loader {
+                Layout.alignment: Qt.AlignHCenter
+                active: screen.account.needsPassword === true
+                sourceComponent: TextButton {
+                    objectName: "passwordButton"
+                    glyph: Icons.lock
+                    text: "Digitar a senha"
+                    onClicked: passwordPrompt.openFor(screen.account)
+                }
             }
 
             AppCard {
@@ -188,7 +207,7 @@ ScreenPage {
                         text: "App padrão de chamadas"
                         subtitle: "Links de telefone (tel:, sip:) do navegador e do Outlook ligam por aqui"
                         glyph: Icons.openExternal
-                        onClicked: AppLinks.openDefaultApps()
+                        onClicked: screen._defaultApps()
                     }
                 }
             }
@@ -241,6 +260,10 @@ ScreenPage {
         }
     }
 
+    PasswordPrompt {
+        id: passwordPrompt
+        parent: Overlay.overlay
+    }
     ConfirmDialog {
         id: logoutDialog
         objectName: "logoutDialog"

@@ -98,6 +98,8 @@ ScreenPage {
             if (started) {
                 playingRole = role;
                 playTimer.restart();
+            } else if (AudioDevices.callRinging) {
+                Navigator.message("Uma chamada está tocando agora.");
             } else {
                 Navigator.message("Não consegui tocar nesse dispositivo.");
             }
@@ -127,6 +129,14 @@ ScreenPage {
                 if (!session.gone && screen.micTesting)
                     screen.level = value;
             });
+        }
+    }
+    // A call began to ring: its ringtone took the player over, and the test is over.
+    Connections {
+        target: AudioDevices
+        function onRingTestEnded() {
+            playTimer.stop();
+            screen.playingRole = "";
         }
     }
     ClockTimer {

@@ -42,6 +42,8 @@ Rectangle {
             objectName: "codeText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            // A code wider than the box breaks onto a second line instead of running off it.
+            wrapMode: TextEdit.WrapAnywhere
             text: box.shown
             readOnly: true
             selectByMouse: true

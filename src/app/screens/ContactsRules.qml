@@ -1,19 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// How the contacts tab filters and words the contact book.
+// How the contacts tab words the contact book.
 QtObject {
-    // The contacts that match the search, in the given order. A blank search keeps all; the
-    // search is lower-cased but not trimmed; name and company are compared lower-cased, the
-    // number as stored; e-mail and notes are not searched.
-    function filter(contacts, search) {
-        if (search.trim().length === 0)
-            return contacts;
-        const needle = search.toLowerCase();
-        return contacts.filter(c => c.name.toLowerCase().includes(needle)
-                                    || c.number.includes(needle)
-                                    || c.company.toLowerCase().includes(needle));
-    }
     // The row's second line: the number, and " · " with the company when there is one.
     function subtitle(contact) {
         return contact.company.length > 0 ? contact.number + " · " + contact.company : contact.number;

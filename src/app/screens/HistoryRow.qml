@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Zadi.Ui
 
 // One call of the history: its kind as a coloured badge, the name, when and how long, and a
-// call button; the whole row calls back while the phone is registered.
+// call button; the whole row calls back while the phone is registered. It takes the keyboard
+// (and is read out) whether or not the phone can call.
 ItemDelegate {
     id: row
 
@@ -17,17 +18,21 @@ ItemDelegate {
     readonly property string subtitle: HistoryRules.subtitle(entry, now)
     signal callRequested(string number)
 
+    function _call() {
+        if (canCall)
+            callRequested(entry.number);
+    }
+
     objectName: "historyRow"
-    enabled: canCall
     padding: 0
     leftPadding: 16
     rightPadding: 8
     implicitHeight: 72
     Accessible.name: entry.label + ", " + HistoryRules.kindWords[kind] + ", " + subtitle
-    onClicked: callRequested(entry.number)
-    Keys.onReturnPressed: callRequested(entry.number)
-    Keys.onEnterPressed: callRequested(entry.number)
-    Accessible.onPressAction: if (enabled) callRequested(entry.number)
+    onClicked: _call()
+    Keys.onReturnPressed: _call()
+    Keys.onEnterPressed: _call()
+    Accessible.onPressAction: _call()
 
     contentItem: RowLayout {
         spacing: 16
@@ -74,7 +79,7 @@ ItemDelegate {
         }
     }
     background: Rectangle {
-        color: row.down ? Qt.alpha(Theme.colors.onSurface, 0.10) : row.enabled && row.hovered ? Qt.alpha(Theme.colors.onSurface, 0.05) : "transparent"
+        color: row.down && row.canCall ? Qt.alpha(Theme.colors.onSurface, 0.10) : row.canCall && row.hovered ? Qt.alpha(Theme.colors.onSurface, 0.05) : "transparent"
         FocusFrame { shown: row.activeFocus; gap: -2; radius: 8 }
     }
 }

@@ -9,23 +9,43 @@ import Zadi.Services
 ScreenPage {
     id: screen
 
-    readonly property var entries: SipService.history
+    // The program's clock, read again when the date has changed: "Hoje" becomes a date at
+    // midnight, also on a window left open for days.
+    property date now: UiText.now()
 
     objectName: "HistoryScreen"
     title: "Histórico"
 
     actions: IconButton {
         objectName: "clearHistoryButton"
-        visible: screen.entries.length > 0
+        visible: calls.count > 0
         glyph: Icons.deleteSweep
         tip: "Limpar histórico"
         onClicked: SipService.clearCallHistory()
     }
 
+    // Changes row by row: a new call is one row more at the top, and the list keeps its scroll
+    // position and its current row.
+    CallHistoryList {
+        id: calls
+        service: SipService
+    }
+
+    ClockTimer {
+        interval: 60000
+        repeat: true
+        running: true
+        onTriggered: {
+            const today = UiText.now();
+            if (today.toDateString() !== screen.now.toDateString())
+                screen.now = today;
+        }
+    }
+
     ColumnLayout {
         objectName: "historyEmpty"
         anchors.centerIn: parent
-        visible: screen.entries.length === 0
+        visible: calls.count === 0
         spacing: 12
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -44,9 +64,9 @@ ScreenPage {
         id: list
         objectName: "historyList"
         anchors.fill: parent
-        visible: screen.entries.length > 0
+        visible: calls.count > 0
         clip: true
-        model: screen.entries
+        model: calls
         keyNavigationEnabled: true
         activeFocusOnTab: true
         ScrollBar.vertical: ScrollBar {}
@@ -54,13 +74,13 @@ ScreenPage {
         Accessible.name: "Chamadas"
         delegate: Column {
             id: item
-            required property var modelData
+            required property var entry
             required property int index
             width: list.width
             HistoryRow {
                 width: parent.width
-                entry: item.modelData
-                now: UiText.now()
+                entry: item.entry
+                now: screen.now
                 canCall: SipService.isRegistered
                 focus: item.ListView.isCurrentItem
                 onCallRequested: number => SipService.callTarget(number)

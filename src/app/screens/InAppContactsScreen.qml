@@ -11,7 +11,11 @@ ScreenPage {
     id: screen
 
     property string search: ""
-    readonly property var shown: ContactsRules.filter(ContactsService.contacts, search)
+
+    // The contact shown in row `index` (a map of its fields).
+    function contactAt(index) {
+        return contacts.entryAt(index);
+    }
 
     // Opens the editor for `contact`, or for a new contact when it is null.
     function openEditor(contact) {
@@ -40,6 +44,14 @@ ScreenPage {
 
     objectName: "InAppContactsScreen"
     title: "Contatos"
+
+    // Changes row by row, so that the list keeps its scroll position and its current row when a
+    // contact is saved, favoured or deleted.
+    ContactList {
+        id: contacts
+        service: ContactsService
+        search: screen.search
+    }
 
     ContactEditor {
         id: editor
@@ -80,7 +92,7 @@ ScreenPage {
             ColumnLayout {
                 objectName: "contactsEmpty"
                 anchors.centerIn: parent
-                visible: screen.shown.length === 0
+                visible: contacts.count === 0
                 spacing: 8
                 Icon {
                     Layout.alignment: Qt.AlignHCenter
@@ -108,9 +120,9 @@ ScreenPage {
                 id: list
                 objectName: "contactsList"
                 anchors.fill: parent
-                visible: screen.shown.length > 0
+                visible: contacts.count > 0
                 clip: true
-                model: screen.shown
+                model: contacts
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 bottomMargin: 88
@@ -119,16 +131,16 @@ ScreenPage {
                 Accessible.name: "Contatos"
                 delegate: Column {
                     id: item
-                    required property var modelData
+                    required property var entry
                     required property int index
                     width: list.width
                     ContactRow {
                         width: parent.width
-                        contact: item.modelData
+                        contact: item.entry
                         canCall: SipService.isRegistered
                         focus: item.ListView.isCurrentItem
-                        onCallRequested: screen.call(item.modelData.number)
-                        onMenuRequested: anchor => menu.openFor(item.modelData, anchor)
+                        onCallRequested: screen.call(item.entry.number)
+                        onMenuRequested: anchor => menu.openFor(item.entry, anchor)
                     }
                     Rectangle {
                         visible: item.index < list.count - 1

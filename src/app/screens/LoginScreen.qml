@@ -12,10 +12,14 @@ ScreenPage {
 
     property bool adding: false
     property bool busy: false
+    // First sign-in on a phone with a central server: the way back to the pairing code.
+    property bool canPair: !adding && RemoteConfig.available
 
     objectName: "LoginScreen"
     title: "Nova conta"
     titleBarVisible: adding
+    // A resolving paste is not left: its accounts would be dropped when they arrive.
+    leavable: !busy
 
     function _onboard() {
         const page = Navigator.push("OnboardingScreen", { adding: screen.adding });
@@ -130,6 +134,14 @@ ScreenPage {
                 glyph: Icons.paste
                 text: "Colar configuração"
                 onClicked: screen._pasteConfig()
+            }
+            TextButton {
+                objectName: "pairingButton"
+                visible: screen.canPair
+                Layout.topMargin: 16
+                Layout.alignment: Qt.AlignHCenter
+                text: "Voltar ao código de pareamento"
+                onClicked: Navigator.toPairing()
             }
         }
     }

@@ -36,6 +36,15 @@ ApplicationWindow {
 
     Snackbar {
         id: snackbar
+        bottomClearance: rootView.bottomClearance
+        atTop: SipService.hasCurrentCall
+    }
+    // What the telephony service could not do on its own (a link during a call, a transfer).
+    Connections {
+        target: SipService
+        function onNotice(message) {
+            window.showMessage(message);
+        }
     }
 
     RootView {

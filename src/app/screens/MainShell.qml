@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Zadi.Ui
+import Zadi.Services
 
 // The tabbed main screen. A current call replaces the whole shell by the call screen; when it
 // ends the tabs are built afresh on the tab that was selected.
@@ -13,8 +15,27 @@ Item {
     // the clamping below.
     property int selectedIndex: 0
 
+    // The navigation bar's height; 0 while the call screen replaces the tabs.
+    readonly property real bottomBarHeight: !callActive && content.item && content.item.barHeight !== undefined
+                                            ? content.item.barHeight : 0
     readonly property var tabs: TabRules.tabsFor(remoteSettings)
     readonly property int shownIndex: TabRules.clampIndex(selectedIndex, tabs.length)
+    // Accounts without a password to sign in with, but those the user put off in this run: the
+    // prompt asks for one after the other, never over a call.
+    property var passwordsPutOff: []
+    readonly property var needingPassword: SipService.accounts.filter(a => a.needsPassword && passwordsPutOff.indexOf(a.id) < 0)
+
+    function _askPassword() {
+        if (callActive) {
+            if (passwordPrompt.opened)
+                passwordPrompt.putAside();
+        } else if (!passwordPrompt.visible && needingPassword.length > 0) {
+            passwordPrompt.openFor(needingPassword[0]);
+        }
+    }
+    onNeedingPasswordChanged: Qt.callLater(_askPassword)
+    onCallActiveChanged: Qt.callLater(_askPassword)
+    Component.onCompleted: Qt.callLater(_askPassword)
 
     // Gives the keyboard to what is shown: the call screen, or the shown tab's screen.
     function takeFocus() {
@@ -41,9 +62,17 @@ Item {
         CallScreen {}
     }
 
+    PasswordPrompt {
+        id: passwordPrompt
+        parent: Overlay.overlay
+        onDeclined: id => shell.passwordsPutOff = shell.passwordsPutOff.concat([id])
+        onClosed: Qt.callLater(shell._askPassword)
+    }
+
     Component {
         id: tabsPage
         ColumnLayout {
+            readonly property real barHeight: navigationBar.height
             spacing: 0
             StackLayout {
                 objectName: "tabStack"
@@ -62,6 +91,7 @@ Item {
                 AccountScreen {}
             }
             NavigationBar {
+                id: navigationBar
                 objectName: "navigationBar"
                 Layout.fillWidth: true
                 entries: shell.tabs

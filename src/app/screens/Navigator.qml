@@ -4,7 +4,7 @@ import QtQuick
 // How screens move between each other and reach the short message at the bottom of the window:
 // the root view and the window register themselves here.
 QtObject {
-    // The root view (RootView.qml): showShell, showLogin, push, pop.
+    // The root view (RootView.qml): showShell, showLogin, showPairing, push, pop.
     property var root: null
     // The window: showMessage(text).
     property var window: null
@@ -22,6 +22,11 @@ QtObject {
     function toLogin() {
         if (root)
             root.showLogin();
+    }
+    // Replaces every screen by the pairing screen.
+    function toPairing() {
+        if (root)
+            root.showPairing();
     }
     // Opens the screen named (a type of this module) on top, with its properties.
     function push(screen, properties) {

@@ -142,6 +142,15 @@ ScreenPage {
                     onClicked: screen.obscure = !screen.obscure
                 }
             }
+            SemanticText {
+                objectName: "noCentralText"
+                Layout.fillWidth: true
+                visible: !screen.centralAvailable
+                text: "Nenhuma central configurada neste aparelho: informe o servidor da central do seu provedor."
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: Theme.colors.onSurfaceVariant
+            }
             FormField {
                 id: centralField
                 objectName: "centralField"

@@ -20,6 +20,12 @@ ScreenPage {
     titleBarVisible: false
 
     function _start() {
+        if (!RemoteConfig.available) {
+            // Nothing to ask: this phone names no central server.
+            loading = false;
+            failed = true;
+            return;
+        }
         loading = true;
         failed = false;
         RemoteConfig.requestCode().then(answer => {
@@ -113,7 +119,8 @@ ScreenPage {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: "Não consegui falar com o servidor. Verifique a internet e tente de novo."
+                    text: RemoteConfig.available ? "Não consegui falar com o servidor. Verifique a internet e tente de novo."
+                                                 : "Nenhuma central configurada neste aparelho: não há com quem parear."
                     font.pixelSize: 12
                     color: Theme.colors.error
                     Accessible.role: Accessible.AlertMessage
@@ -121,6 +128,7 @@ ScreenPage {
                 }
                 FilledButton {
                     objectName: "retryButton"
+                    visible: RemoteConfig.available
                     text: "Tentar de novo"
                     onClicked: screen._start()
                 }

@@ -14,6 +14,10 @@ Item {
     property bool remoteConfigAvailable: false
     readonly property string firstScreen: booting ? "booting" : hasAccount ? "shell" : remoteConfigAvailable ? "pairing" : "login"
     property alias navigation: stack
+    // The height of the navigation bar at the bottom of the window; 0 when none is shown.
+    readonly property real bottomClearance: stack.depth === 1 && stack.currentItem
+                                            && stack.currentItem.bottomBarHeight !== undefined
+                                            ? stack.currentItem.bottomBarHeight : 0
 
     onFirstScreenChanged: showFirstScreen()
     Component.onCompleted: {
@@ -35,8 +39,27 @@ Item {
     function showLogin() {
         stack.replace(null, loginPage, {}, StackView.Immediate);
     }
+    // Accounts that arrive while the sign-in or pairing screen is the first screen open the
+    // main shell.
+    function showShellWhenSignedOut() {
+        const first = stack.get(0);
+        if (first && (first.objectName === "LoginScreen" || first.objectName === "PairingScreen"))
+            showShell();
+    }
+    function showPairing() {
+        stack.replace(null, pairingPage, {}, StackView.Immediate);
+    }
     function push(screen, properties) {
         return stack.push(Qt.resolvedUrl(screen + ".qml"), Object.assign({ stacked: true }, properties));
+    }
+    function _focusCurrent() {
+        const item = stack.currentItem;
+        if (!item)
+            return;
+        if (typeof item.takeFocus === "function")
+            item.takeFocus();
+        else
+            item.forceActiveFocus();
     }
     // Closes `item` (the top screen when not given) if it is on top.
     function pop(item) {
@@ -44,27 +67,51 @@ Item {
             stack.pop();
     }
 
+    // Said once per run: the system's password store did not keep a password.
+    Connections {
+        target: SipService
+        function onPasswordNotKept() {
+            Navigator.message("Não consegui guardar a senha no cofre de senhas do sistema: ela vale até você fechar o programa.");
+        }
+    }
+
+    // A provisioning file handed over by a later launch of the program.
+    Connections {
+        target: AppBoot
+        function onProvisioned(count, label, failure) {
+            if (failure.length > 0) {
+                Navigator.message(failure);
+                return;
+            }
+            Navigator.message(count === 1 ? "Conta " + label + " adicionada" : count + " contas adicionadas");
+            root.showShellWhenSignedOut();
+        }
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
+        // Under the call screen nothing of the screens below reacts: neither their shortcuts
+        // (Escape would close a page and lose its edits) nor their controls.
+        enabled: !callCover.active
         // The screen that comes to the top takes the keyboard (the dialer its digits) without a
         // click first.
-        onCurrentItemChanged: Qt.callLater(() => {
-            const item = stack.currentItem;
-            if (!item)
-                return;
-            if (typeof item.takeFocus === "function")
-                item.takeFocus();
-            else
-                item.forceActiveFocus();
-        })
+        onCurrentItemChanged: Qt.callLater(root._focusCurrent)
     }
 
-    // A call that starts while a screen is open on top of the main shell shows above it.
+    // A call that starts while a screen is open on top of the main shell shows above it (the
+    // shell then shows its tabs, not a second call screen).
     Loader {
+        id: callCover
         anchors.fill: parent
         active: SipService.hasCurrentCall && stack.depth > 1
         sourceComponent: CallScreen {}
+        onLoaded: Qt.callLater(() => {
+            if (item)
+                item.forceActiveFocus();
+        })
+        // The call is over: the keyboard goes back to the screen it covered.
+        onActiveChanged: if (!active) Qt.callLater(root._focusCurrent)
     }
 
     Component {
@@ -82,7 +129,7 @@ Item {
     Component {
         id: shellPage
         MainShell {
-            callActive: SipService.hasCurrentCall
+            callActive: SipService.hasCurrentCall && !callCover.active
             remoteSettings: RemoteConfig.settings
         }
     }

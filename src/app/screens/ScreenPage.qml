@@ -3,11 +3,13 @@ import QtQuick.Controls
 import Zadi.Ui
 
 // A screen of the program: the themed page with its title bar. A screen opened on top of
-// another (`stacked`) gets a back button, and Escape or Alt+Left closes it too.
+// another (`stacked`) gets a back button, and Escape or Alt+Left closes it too, unless the
+// screen is busy with something it must not drop (`leavable` false).
 Page {
     id: page
 
     property bool stacked: false
+    property bool leavable: true
     property bool titleBarVisible: true
     // The title bar's actions (IconButtons).
     property alias actions: titleBar.actions
@@ -23,12 +25,13 @@ Page {
         height: visible ? implicitHeight : 0
         title: page.title
         backVisible: page.stacked
+        backEnabled: page.leavable
         onBack: page.backRequested()
     }
     onBackRequested: Navigator.pop(page)
 
     Shortcut {
-        enabled: page.stacked && page.StackView.status === StackView.Active
+        enabled: page.stacked && page.leavable && page.enabled && page.StackView.status === StackView.Active
         sequences: [StandardKey.Back, "Escape"]
         onActivated: page.backRequested()
     }

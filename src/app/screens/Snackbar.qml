@@ -2,12 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Zadi.Ui
 
-// A short message at the bottom of the window for four seconds. A leading "Exception: " in the
-// error text is not shown.
+// A short message for four seconds at the bottom of the window, above the navigation bar when
+// one is shown (`bottomClearance`), so that the bar stays within reach; or at its top while
+// `atTop` (the call screen keeps its hang-up button at the bottom). A leading "Exception: " in
+// the error text is not shown.
 Popup {
     id: snackbar
 
     property string message: ""
+    property real bottomClearance: 0
+    property bool atTop: false
 
     function show(text) {
         message = String(text).replace(/^Exception: /, "");
@@ -16,7 +20,7 @@ Popup {
     }
 
     x: 16
-    y: parent ? parent.height - height - 16 : 0
+    y: atTop || !parent ? 16 : parent.height - height - 16 - bottomClearance
     width: parent ? parent.width - 32 : 300
     padding: 14
     closePolicy: Popup.NoAutoClose

@@ -9,6 +9,7 @@ ToolBar {
 
     property string title: ""
     property bool backVisible: false
+    property bool backEnabled: true
     // The actions at the end of the bar (IconButtons).
     default property alias actions: actionRow.data
     signal back()
@@ -22,6 +23,7 @@ ToolBar {
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         visible: bar.backVisible
+        enabled: bar.backEnabled
         glyph: Icons.arrowBack
         tip: "Voltar"
         ink: Theme.colors.onSurface

@@ -2,12 +2,14 @@
 
 #include "app/services/account_setup.h"
 #include "app/services/gateway_service.h"
+#include "app/services/provisioning.h"
 #include "app/services/sip_service/sip_service.h"
 
 #include <QPointer>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace zadi::app {
@@ -45,7 +47,11 @@ QCoro::Task<void> fetch(QPointer<AccountEditor> self, SipAccount account) {
             {QStringLiteral("sip_port"), textOf(*reply, "sip_port", QStringLiteral("5060"))},
             {QStringLiteral("display_name"), textOf(*reply, "display_name", QString())},
         };
-    emit self->loaded(pbx);
+    // Texts longer than an account's own fields may be are no PBX data the form could show.
+    const bool fits = std::all_of(pbx.cbegin(), pbx.cend(), [](const QVariant& text) {
+        return text.toString().size() <= provisioning_limits::fieldLength;
+    });
+    emit self->loaded(fits ? pbx : QVariantMap());
 }
 
 QCoro::Task<void> store(QPointer<AccountEditor> self, SipAccount account, QVariantMap form,

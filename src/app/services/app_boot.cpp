@@ -1,6 +1,8 @@
 #include "app/services/app_boot.h"
 
 #include "app/services/contacts_service.h"
+#include "app/services/gateway_service.h"
+#include "app/services/provisioning.h"
 #include "app/services/sip_service/sip_service.h"
 
 #include <QPointer>
@@ -27,6 +29,22 @@ QCoro::Task<void> run(QPointer<AppBoot> boot, SipService& sip, ContactsService& 
         sip.startAll();
     if (boot)
         done(hasAccount);
+}
+
+QCoro::Task<void> provisionLater(QPointer<AppBoot> boot, SipService& sip, QString text) {
+    const ProvisioningResult result = parseProvisioning(text);
+    QString failure = result.ok() ? QString() : result.error.value_or(provisioning_text::noAccount);
+    if (failure.isEmpty()) {
+        try {
+            co_await sip.importAccounts(result.accounts, true);
+        } catch (const std::exception& error) {
+            failure = failureText(error);
+        }
+    }
+    if (boot)
+        emit boot->provisioned(
+            int(result.accounts.size()),
+            result.accounts.size() == 1 ? result.accounts.first().label() : QString(), failure);
 }
 
 } // namespace
@@ -62,7 +80,16 @@ void AppBoot::boot() {
         hasAccount_ = hasAccount;
         booting_ = false;
         emit changed();
+        for (const QString& text : std::exchange(waiting_, {}))
+            provisionLater(this, sip_, text);
     });
+}
+
+void AppBoot::provision(const QString& text) {
+    if (booting_)
+        waiting_.append(text);
+    else
+        provisionLater(this, sip_, text);
 }
 
 } // namespace zadi::app

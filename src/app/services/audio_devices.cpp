@@ -2,6 +2,7 @@
 
 #include "media/media_session.h"
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
 #include <QJSEngine>
 #include <QMetaMethod>
@@ -113,10 +114,11 @@ ordered_json jsonMap(const QMap<QString, QString>& map) {
 // The stored "audio_last_remote" text as a map; empty when it is not a JSON object.
 QMap<QString, QString> decodeLastRemote(const QString& text) {
     QMap<QString, QString> map;
-    const ordered_json decoded = ordered_json::parse(text.toStdString(), nullptr, false);
-    if (!decoded.is_object())
+    const std::optional<ordered_json> decoded =
+        platform::readJson(text.toStdString(), platform::json_limits::stored);
+    if (!decoded || !decoded->is_object())
         return map;
-    for (const auto& [role, id] : decoded.items())
+    for (const auto& [role, id] : decoded->items())
         if (id.is_string())
             map.insert(QString::fromStdString(role), QString::fromStdString(id.get<std::string>()));
     return map;
@@ -304,11 +306,10 @@ QCoro::Task<void> AudioDevices::applyToCall(MediaProvider media, int attempts) {
         QStringLiteral("audio: WebRTC não aceitou o dispositivo escolhido; segue no padrão"));
 }
 
-QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
+QCoro::Task<bool> AudioDevices::playRingtone(QString deviceId) {
     QVariantMap arguments;
     arguments.insert(QStringLiteral("path"), ringtonePath_);
-    arguments.insert(QStringLiteral("deviceId"),
-                     deviceId.value_or(effective(QStringLiteral("ringer"))));
+    arguments.insert(QStringLiteral("deviceId"), deviceId);
     arguments.insert(QStringLiteral("loop"), true);
     try {
         co_return isTrue(co_await channel_.invoke(QStringLiteral("ringStart"), arguments));
@@ -318,12 +319,54 @@ QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
     co_return false;
 }
 
-QCoro::Task<void> AudioDevices::ringStop() {
+QCoro::Task<void> AudioDevices::stopRingtone() {
     try {
         co_await channel_.invoke(QStringLiteral("ringStop"));
     } catch (const std::exception&) {
         // Nothing rings any more either way.
     }
+}
+
+void AudioDevices::setRingOwner(RingOwner owner) {
+    const bool wasCall = callRinging();
+    const bool wasTest = ringOwner_ == RingOwner::Test;
+    ringOwner_ = owner;
+    if (wasTest && owner == RingOwner::Call)
+        emit ringTestEnded();
+    if (wasCall != callRinging())
+        emit callRingingChanged();
+}
+
+QCoro::Task<bool> AudioDevices::ringStart(std::optional<QString> deviceId) {
+    setRingOwner(RingOwner::Call);
+    co_return co_await playRingtone(deviceId.value_or(effective(QStringLiteral("ringer"))));
+}
+
+QCoro::Task<void> AudioDevices::ringStop() {
+    // A test tone plays: there is no call's ringing to stop.
+    if (ringOwner_ == RingOwner::Test)
+        co_return;
+    setRingOwner(RingOwner::None);
+    co_await stopRingtone();
+}
+
+QCoro::Task<bool> AudioDevices::ringTestStart(QString deviceId) {
+    if (callRinging())
+        co_return false;
+    setRingOwner(RingOwner::Test);
+    const bool started = co_await playRingtone(deviceId);
+    if (ringOwner_ != RingOwner::Test)
+        co_return false; // a call began to ring meanwhile and has the player
+    if (!started)
+        setRingOwner(RingOwner::None);
+    co_return started;
+}
+
+QCoro::Task<void> AudioDevices::ringTestStop() {
+    if (ringOwner_ != RingOwner::Test)
+        co_return;
+    setRingOwner(RingOwner::None);
+    co_await stopRingtone();
 }
 
 QCoro::Task<bool> AudioDevices::micTestStart(QString id) {
@@ -408,11 +451,11 @@ QCoro::QmlTask AudioDevices::selectDevice(const QString& role, const QString& id
 }
 
 QCoro::QmlTask AudioDevices::startRing(const QString& deviceId) {
-    return ringStart(deviceId);
+    return ringTestStart(deviceId);
 }
 
 QCoro::QmlTask AudioDevices::stopRing() {
-    return ringStop();
+    return ringTestStop();
 }
 
 QCoro::QmlTask AudioDevices::startMicTest(const QString& id) {

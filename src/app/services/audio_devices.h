@@ -52,6 +52,8 @@ class AudioDevices : public QObject {
     Q_PROPERTY(QVariantList outputs READ outputList NOTIFY changed)
     Q_PROPERTY(bool micMuted READ micMuted NOTIFY changed)
     Q_PROPERTY(double micVolume READ micVolume NOTIFY changed)
+    // A call is ringing: the ringtone test waits until it has stopped.
+    Q_PROPERTY(bool callRinging READ callRinging NOTIFY callRingingChanged)
 
 public:
     // The media session of the running call at the moment of asking; null while there is none.
@@ -95,10 +97,17 @@ public:
     // retrying every 150 ms up to `attempts` times; a refusal is logged, never raised.
     QCoro::Task<void> applyToCall(MediaProvider media, int attempts = 15);
 
-    // Starts the looping ringtone on `deviceId`, or on the effective ringer when none is given;
-    // true when the native side plays it.
+    // The host has one ring player, shared by a call's ringing and the ringtone test. Neither
+    // ever stops the other's sound, and a call's ringing takes the player over from a test.
+    //
+    // A call's ringing: the looping ringtone on `deviceId`, or on the effective ringer when none
+    // is given; true when the native side plays it. The call rings until ringStop, whichever
+    // player sounds it.
     QCoro::Task<bool> ringStart(std::optional<QString> deviceId = {});
     QCoro::Task<void> ringStop();
+    // The ringtone test on `deviceId`: false, and nothing played, while a call rings.
+    QCoro::Task<bool> ringTestStart(QString deviceId);
+    QCoro::Task<void> ringTestStop();
     // Opens the level meter on the capture device `id`; true when it runs.
     QCoro::Task<bool> micTestStart(QString id);
     QCoro::Task<void> micTestStop();
@@ -118,6 +127,7 @@ public:
     const QList<AudioDevice>& outputs() const { return outputs_; }
     const QMap<QString, QString>& defaults() const { return defaults_; }
     const QMap<QString, QString>& lastRemote() const { return lastRemote_; }
+    bool callRinging() const { return ringOwner_ == RingOwner::Call; }
     bool micMuted() const { return micMuted_; }
     double micVolume() const { return micVolume_; }
     QVariantList inputList() const;
@@ -126,6 +136,7 @@ public:
     // The same operations for QML, each answering a task whose then() gets the result.
     Q_INVOKABLE QCoro::QmlTask refreshDevices();
     Q_INVOKABLE QCoro::QmlTask selectDevice(const QString& role, const QString& id);
+    // The ringtone test (ringTestStart, ringTestStop).
     Q_INVOKABLE QCoro::QmlTask startRing(const QString& deviceId);
     Q_INVOKABLE QCoro::QmlTask stopRing();
     Q_INVOKABLE QCoro::QmlTask startMicTest(const QString& id);
@@ -142,8 +153,15 @@ signals:
     // effective("input") or effective("output") is now another device: a running call should
     // have its devices applied again.
     void effectiveDevicesChanged();
+    void callRingingChanged();
+    // A call's ringing took the player over from the ringtone test, which is over.
+    void ringTestEnded();
 
 private:
+    enum class RingOwner { None, Call, Test };
+    QCoro::Task<bool> playRingtone(QString deviceId);
+    QCoro::Task<void> stopRingtone();
+    void setRingOwner(RingOwner owner);
     QCoro::Task<void> refreshAfterHotPlug();
     void checkEffectiveDevices();
 
@@ -159,6 +177,8 @@ private:
     QList<AudioDevice> outputs_;
     bool micMuted_ = false;
     double micVolume_ = 1.0;
+    // Whose sound the ring player is for.
+    RingOwner ringOwner_ = RingOwner::None;
 
     // What effective("input") and effective("output") were when last looked at.
     QString lastInput_;

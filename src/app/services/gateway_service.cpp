@@ -3,19 +3,13 @@
 #include "app/config/brand.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
-#include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QStringDecoder>
 
-#include <QCoro/QCoroNetworkReply>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstring>
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -38,63 +32,6 @@ platform::Clock& clock() {
     platform::Clock* configured = GatewayService::settings().clock;
     return configured ? *configured : platform::appClock();
 }
-
-const QByteArray jsonContentType = "application/json; charset=utf-8";
-
-// Failures of the exchange itself. Any other error of a reply that carries an HTTP status is
-// Qt's name for that status (407 among the proxy errors, 5xx among the server errors, ...).
-bool isTransportError(QNetworkReply::NetworkError error) {
-    const int code = error;
-    return (code >= 1 && code <= 199 && error != QNetworkReply::ProxyAuthenticationRequiredError) ||
-           error == QNetworkReply::ContentReSendError ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-// Failures to reach the server at all: name resolution, refused or unreachable connection.
-bool isConnectionError(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A request body that cannot be rewound, so that Qt, which sends a request again by itself when
-// the connection closes before any reply, reports ContentReSendError instead.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray data)
-        : data_(std::move(data)) {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override {
-        return data_.size() - sent_ + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char* out, qint64 most) override {
-        const qint64 count = std::min(most, qint64(data_.size()) - sent_);
-        std::memcpy(out, data_.constData() + sent_, size_t(count));
-        sent_ += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray data_;
-    qint64 sent_ = 0;
-};
 
 HttpRequest jsonPost(const QString& url, const ordered_json& body, platform::Duration timeout) {
     HttpRequest request;
@@ -180,85 +117,59 @@ const DeviceMeta& GatewayService::deviceMeta() {
     return *kept;
 }
 
-QString jsonTextForm(const ordered_json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 QByteArray GatewayService::dumpJson(const ordered_json& value) {
     return QByteArray::fromStdString(value.dump());
 }
 
-JsonReply GatewayService::decodeJson(const QByteArray& body) {
+namespace {
+
+// The reply body as a JSON value; raises on bytes that are not UTF-8, on text that is not JSON and
+// on a value past the reader's limits.
+ordered_json readReply(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         throw std::runtime_error("resposta não é UTF-8 válido");
-    return std::make_shared<const ordered_json>(ordered_json::parse(body.toStdString()));
+    std::string failure;
+    std::optional<ordered_json> value =
+        platform::readJson(std::string_view(body.constData(), std::size_t(body.size())),
+                           platform::json_limits::reply, &failure);
+    if (!value)
+        throw std::runtime_error(failure);
+    return std::move(*value);
+}
+
+} // namespace
+
+JsonReply GatewayService::decodeJson(const QByteArray& body) {
+    return std::make_shared<const ordered_json>(readReply(body));
 }
 
 QCoro::Task<HttpReply> GatewayService::exchange(HttpRequest request) {
     if (settings().exchange)
         co_return co_await settings().exchange(std::move(request));
-    QNetworkAccessManager client;
-    client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkRequest http(request.url);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!settings().extraCaCertificates.isEmpty())
-        tls.addCaCertificates(settings().extraCaCertificates);
-    http.setSslConfiguration(tls);
-    http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (request.jsonBody)
-        http.setRawHeader("Content-Type", jsonContentType);
-    for (const auto& [name, value] : request.headers)
-        http.setRawHeader(name, value);
-
-    QNetworkReply* reply = nullptr;
-    if (request.method == "GET") {
-        reply = client.get(http);
-    } else if (request.sendOnce) {
-        // Streamed as it stands, with its length announced: nothing Qt could send again.
-        const QByteArray body = request.jsonBody.value_or(QByteArray());
-        http.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        http.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto* device = new OneShotBody(body);
-        reply = client.sendCustomRequest(http, request.method, device);
-        device->setParent(reply);
-    } else {
-        reply =
-            client.sendCustomRequest(http, request.method, request.jsonBody.value_or(QByteArray()));
+    const bool sendOnce = request.sendOnce;
+    HttpClientSettings client;
+    client.clock = &clock();
+    client.extraCaCertificates = settings().extraCaCertificates;
+    try {
+        co_return co_await runHttpExchange(std::move(request), std::move(client));
+    } catch (const HttpFailure& failure) {
+        switch (failure.kind()) {
+        case HttpFailure::Kind::Unreachable:
+            throw GatewayError(gateway_text::noConnection);
+        case HttpFailure::Kind::TimedOut:
+            throw GatewayError(gateway_text::timedOut);
+        case HttpFailure::Kind::ClosedUnheard:
+            if (sendOnce)
+                throw GatewayError(gateway_text::noConnection);
+            break;
+        case HttpFailure::Kind::Refused:
+        case HttpFailure::Kind::Other:
+            break;
+        }
+        throw std::runtime_error(failure.what());
     }
-
-    // The time-out covers establishing the connection (TCP and TLS) only: the request is sent
-    // once the connection is up, and from then on the exchange may take as long as it takes.
-    bool connected = false;
-    bool timedOut = false;
-    platform::TimerHandle connectTimer =
-        clock().singleShot(request.connectTimeout, [&timedOut, &connected, reply] {
-            if (connected)
-                return;
-            timedOut = true;
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&connected, &connectTimer] {
-        connected = true;
-        connectTimer.cancel();
-    });
-
-    co_await reply;
-    connectTimer.cancel();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut)
-        throw GatewayError(gateway_text::noConnection);
-    if (status.isValid() && !isTransportError(error))
-        co_return HttpReply{status.toInt(), reply->readAll()};
-    if ((!connected && isConnectionError(error)) || error == QNetworkReply::ContentReSendError)
-        throw GatewayError(gateway_text::noConnection);
-    throw std::runtime_error(reply->errorString().toStdString());
 }
 
 QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
@@ -279,7 +190,12 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         body["applied_settings_version"] = beat.appliedSettingsVersion;
         body["applied_provision_version"] = beat.appliedProvisionVersion;
         body["perms_missing"] = ordered_json::array();
-        body["audio"] = ordered_json::parse(beat.audioJson);
+        std::string audioFailure;
+        std::optional<ordered_json> audio =
+            platform::readJson(beat.audioJson, platform::json_limits::stored, &audioFailure);
+        if (!audio)
+            throw std::runtime_error(audioFailure);
+        body["audio"] = std::move(*audio);
         if (!beat.echoCanceller.isEmpty())
             body["echo_canceller"] = utf8(beat.echoCanceller);
 
@@ -289,14 +205,13 @@ QCoro::Task<JsonReply> GatewayService::sendPresence(PresenceBeat beat) {
         const HttpReply reply = co_await exchange(std::move(request));
         if (reply.status >= 400)
             co_return JsonReply{};
-        const JsonReply decoded = decodeJson(reply.body);
-        if (!decoded->is_object())
+        ordered_json decoded = readReply(reply.body);
+        if (!decoded.is_object())
             co_return JsonReply{};
-        auto withRtt = std::make_shared<ordered_json>(*decoded);
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(clock().steadyNow() - started);
-        (*withRtt)["_rtt_ms"] = static_cast<qint64>(elapsed.count());
-        co_return JsonReply(std::move(withRtt));
+        decoded["_rtt_ms"] = static_cast<qint64>(elapsed.count());
+        co_return std::make_shared<const ordered_json>(std::move(decoded));
     } catch (const std::exception& error) {
         platform::debugLog(QStringLiteral("Presence falhou: ") + QString::fromUtf8(error.what()));
     }

@@ -3,6 +3,8 @@
 // own server: builds every request, maps statuses to the messages the screens show and turns
 // failures to reach the server into one message.
 
+#include "app/models/json_text_form.h"
+#include "app/services/http_client.h"
 #include "platform/clock.h"
 #include "platform/device_info.h"
 
@@ -64,23 +66,6 @@ struct PresenceBeat {
     std::string audioJson = "{}"; // the audio report, a JSON object
 };
 
-// One exchange in the API's request form. Raises GatewayError("Sem conexão com o servidor.")
-// when the server cannot be reached, and std::runtime_error for other failures.
-struct HttpRequest {
-    QByteArray method = "POST";
-    QUrl url;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-    std::optional<QByteArray> jsonBody;
-    platform::Duration connectTimeout{10'000};
-    // A request the server may have acted on goes out once: when the connection closes before
-    // a reply, it is not sent again and the exchange fails with "Sem conexão com o servidor.".
-    bool sendOnce = false;
-};
-struct HttpReply {
-    int status = 0;
-    QByteArray body;
-};
-
 class GatewayService {
 public:
     // Process-wide settings of the client; main() and tests set them before the first request.
@@ -121,6 +106,9 @@ public:
     // "linux" or "windows": the running system.
     static QString platformName();
 
+    // One exchange in the API's request form. Raises GatewayError("Sem conexão com o
+    // servidor.") when the server cannot be reached, GatewayError("O servidor não respondeu a
+    // tempo.") when the exchange passes its deadline, and std::runtime_error for other failures.
     static QCoro::Task<HttpReply> exchange(HttpRequest request);
     // The body decoded as strict UTF-8 JSON; raises on bytes that are not.
     static JsonReply decodeJson(const QByteArray& body);
@@ -137,13 +125,10 @@ private:
 // exception says.
 QString failureText(const std::exception& error);
 
-// The text form of a JSON value: a string as it stands, anything else as its JSON text
-// (the number 201 gives "201", true gives "true").
-QString jsonTextForm(const nlohmann::ordered_json& value);
-
 // Strings shown to the user.
 namespace gateway_text {
 inline const QString noConnection = QStringLiteral("Sem conexão com o servidor.");
+inline const QString timedOut = QStringLiteral("O servidor não respondeu a tempo.");
 inline const QString signupUnavailable =
     QStringLiteral("Cadastro indisponível nesta versão do app.");
 inline const QString pbxNotAllowedSignup =

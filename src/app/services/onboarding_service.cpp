@@ -3,6 +3,7 @@
 #include "app/config/brand.h"
 #include "app/services/gateway_service.h"
 #include "app/services/provisioning.h"
+#include "platform/json_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,11 +39,14 @@ QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text) {
 
 QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text,
                                                                  QString centralHost) {
-    const ordered_json value = ordered_json::parse(text.trimmed().toStdString(), nullptr, false);
-    if (value.is_discarded())
+    if (overLargestProvisioningText(text))
+        co_return ProvisioningResult::failure(provisioning_text::tooLarge);
+    const std::optional<ordered_json> value =
+        platform::readJson(text.trimmed().toStdString(), platform::json_limits::provisioning);
+    if (!value)
         co_return ProvisioningResult::failure(onboarding_text::invalid);
 
-    if (_hasWss(value)) {
+    if (_hasWss(*value)) {
         ProvisioningResult parsed = parseProvisioning(text);
         if (!parsed.ok())
             co_return parsed;
@@ -54,7 +58,7 @@ QCoro::Task<ProvisioningResult> OnboardingService::resolveConfig(QString text,
         }
         co_return parsed;
     }
-    if (value.is_object() && _hasSip(value))
+    if (value->is_object() && _hasSip(*value))
         co_return ProvisioningResult::failure(onboarding_text::sipUnavailable);
     co_return ProvisioningResult::failure(onboarding_text::unrecognised);
 }

@@ -20,6 +20,8 @@ struct State {
     std::vector<std::pair<QString, QString>> live; // extension -> host, in order of arrival
     std::vector<std::pair<QString, qint64>> rtt;   // extension -> last measured round trip
     platform::TimerHandle heartbeat;
+    // A round of heartbeats is under way; the next minute's round waits for the one after.
+    bool beating = false;
     CallFigures call;
 };
 
@@ -101,6 +103,14 @@ void PresenceService::stopAll() {
 }
 
 QCoro::Task<void> PresenceService::beatAll() {
+    // With a gateway that answers slowly every heartbeat of a round may take up to the exchange's
+    // deadline: rounds that overlapped would pile up requests on that gateway.
+    if (state().beating)
+        co_return;
+    state().beating = true;
+    struct RoundEnd {
+        ~RoundEnd() { state().beating = false; }
+    } roundEnd;
     const auto entries = state().live;
     for (const auto& [extension, host] : entries)
         co_await beat(extension, host);

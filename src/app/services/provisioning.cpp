@@ -1,9 +1,13 @@
 #include "provisioning.h"
 
-#include "app/services/gateway_service.h"
+#include "app/models/json_text_form.h"
 #include "platform/app_clock.h"
+#include "platform/json_reader.h"
 
+#include <QFile>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +30,11 @@ QString usableText(const ordered_json& object, std::initializer_list<const char*
     return fallback;
 }
 
+bool overLargestProvisioningText(const QString& text) {
+    // Every UTF-16 unit takes at least one byte of UTF-8: a long text is refused uncounted.
+    return text.size() > largestProvisioningText || text.toUtf8().size() > largestProvisioningText;
+}
+
 std::optional<QString> lenientHost(const QString& url) {
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
@@ -35,84 +44,145 @@ std::optional<QString> lenientHost(const QString& url) {
 
 namespace {
 
-// One account entry read from `entry` (an object), or absent when it has no user, or neither a
-// domain, a proxy nor a WebSocket host. `index` goes into the account id.
-std::optional<SipAccount> mapAccount(const ordered_json& entry, int index) {
-    const QString user =
-        usableText(entry, {"sipusername", "authUser", "username", "user", "extension", "ramal"});
-    const QString password =
-        usableText(entry, {"sippassword", "password", "pass", "secret", "senha"});
-    QString domain = usableText(entry, {"subdomain", "domain", "realm", "dominio"});
-    const QString proxy = usableText(entry, {"sipproxy", "proxy", "server", "host", "servidor"});
-    QString wsUrl = usableText(entry, {"wss", "wsUrl", "ws", "websocket"});
-    const QString displayName =
-        usableText(entry, {"displayname", "displayName", "name", "label", "nome"});
-    QString extension = usableText(entry, {"extension", "ramal"});
-    const QString pbxHost = usableText(entry, {"pbxhost", "pbxHost"});
+// The fields of one account entry, each from the first of its keys that gives a usable value.
+struct EntryFields {
+    QString user;
+    QString password;
+    QString domain;
+    QString proxy;
+    QString wsUrl;
+    QString displayName;
+    QString extension;
+    QString pbxHost;
+    QString pinnedCertificate;
+};
 
-    const QString wsHost = wsUrl.isEmpty() ? QString() : lenientHost(wsUrl).value_or(QString());
-    if (user.isEmpty() || (domain.isEmpty() && proxy.isEmpty() && wsHost.isEmpty()))
+EntryFields readFields(const ordered_json& entry) {
+    return {
+        .user = usableText(entry,
+                           {"sipusername", "authUser", "username", "user", "extension", "ramal"}),
+        .password = usableText(entry, {"sippassword", "password", "pass", "secret", "senha"}),
+        .domain = usableText(entry, {"subdomain", "domain", "realm", "dominio"}),
+        .proxy = usableText(entry, {"sipproxy", "proxy", "server", "host", "servidor"}),
+        .wsUrl = usableText(entry, {"wss", "wsUrl", "ws", "websocket"}),
+        .displayName = usableText(entry, {"displayname", "displayName", "name", "label", "nome"}),
+        .extension = usableText(entry, {"extension", "ramal"}),
+        .pbxHost = usableText(entry, {"pbxhost", "pbxHost"}),
+        .pinnedCertificate = usableText(entry, {"pinnedCertificate"}),
+    };
+}
+
+bool withinLimits(const EntryFields& fields) {
+    const QString* texts[] = {&fields.user,    &fields.password,         &fields.domain,
+                              &fields.proxy,   &fields.displayName,      &fields.extension,
+                              &fields.pbxHost, &fields.pinnedCertificate};
+    return fields.wsUrl.size() <= provisioning_limits::urlLength &&
+           std::all_of(std::begin(texts), std::end(texts), [](const QString* text) {
+               return text->size() <= provisioning_limits::fieldLength;
+           });
+}
+
+// The account of one entry, or absent when it has no user, or neither a domain, a proxy nor a
+// WebSocket host. `index` goes into the account id.
+std::optional<SipAccount> mapAccount(EntryFields fields, int index) {
+    const QString wsHost =
+        fields.wsUrl.isEmpty() ? QString() : lenientHost(fields.wsUrl).value_or(QString());
+    if (fields.user.isEmpty() ||
+        (fields.domain.isEmpty() && fields.proxy.isEmpty() && wsHost.isEmpty()))
         return std::nullopt;
-    if (domain.isEmpty())
-        domain = proxy.isEmpty() ? wsHost : proxy;
-    if (wsUrl.isEmpty())
-        wsUrl =
-            QStringLiteral("wss://") + (proxy.isEmpty() ? domain : proxy) + QStringLiteral(":8443");
-    if (extension == user)
-        extension.clear();
+    if (fields.domain.isEmpty())
+        fields.domain = fields.proxy.isEmpty() ? wsHost : fields.proxy;
+    if (fields.wsUrl.isEmpty())
+        fields.wsUrl = QStringLiteral("wss://") +
+                       (fields.proxy.isEmpty() ? fields.domain : fields.proxy) +
+                       QStringLiteral(":8443");
+    if (fields.extension == fields.user)
+        fields.extension.clear();
 
     SipAccount account;
     account.id = QString::number(platform::appClock().nowMicrosSinceEpoch()) + QLatin1Char('_') +
-                 QString::number(index) + QLatin1Char('_') + user;
-    account.wsUrl = wsUrl;
-    account.domain = domain;
-    account.authUser = user;
-    account.password = password;
-    account.displayName = displayName;
-    account.extension = extension;
-    account.pbxHost = pbxHost;
+                 QString::number(index) + QLatin1Char('_') + fields.user;
+    account.wsUrl = fields.wsUrl;
+    account.domain = fields.domain;
+    account.authUser = fields.user;
+    account.password = fields.password;
+    account.displayName = fields.displayName;
+    account.extension = fields.extension;
+    account.pbxHost = fields.pbxHost;
     account.remote = false;
-    account.pinnedCertificate = usableText(entry, {"pinnedCertificate"});
+    account.pinnedCertificate = fields.pinnedCertificate;
     return account;
 }
 
 } // namespace
 
 ProvisioningResult parseProvisioning(const QString& text) {
+    if (overLargestProvisioningText(text))
+        return ProvisioningResult::failure(provisioning_text::tooLarge);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return ProvisioningResult::failure(provisioning_text::empty);
-    const ordered_json value = ordered_json::parse(trimmed.toStdString(), nullptr, false);
-    if (value.is_discarded())
+    const std::optional<ordered_json> value =
+        platform::readJson(trimmed.toStdString(), platform::json_limits::provisioning);
+    if (!value)
         return ProvisioningResult::failure(provisioning_text::invalidJson);
 
-    if (value.is_object()) {
-        const auto provision = value.find("provision");
-        if (provision != value.end() && !provision->is_null())
+    // The entries: a list of the text, or the one object the text is.
+    const ordered_json* list = nullptr;
+    if (value->is_object()) {
+        const auto provision = value->find("provision");
+        if (provision != value->end() && !provision->is_null())
             return ProvisioningResult::failure(provisioning_text::tokenQr);
-    }
-    ordered_json entries;
-    if (value.is_object()) {
-        const auto list = value.find("sipaccounts");
-        entries = (list != value.end() && list->is_array()) ? *list : ordered_json::array({value});
-    } else if (value.is_array()) {
-        entries = value;
+        const auto accounts = value->find("sipaccounts");
+        if (accounts != value->end() && accounts->is_array())
+            list = &*accounts;
+    } else if (value->is_array()) {
+        list = &*value;
     } else {
         return ProvisioningResult::failure(provisioning_text::unknownFormat);
     }
 
     QList<SipAccount> accounts;
     int index = 0;
-    for (const ordered_json& entry : entries) {
-        if (!entry.is_object())
-            continue;
-        if (auto account = mapAccount(entry, index))
+    // The failure that refuses the whole text, or absent to go on.
+    const auto take = [&](const ordered_json& entry) -> std::optional<QString> {
+        EntryFields fields = readFields(entry);
+        if (!withinLimits(fields))
+            return provisioning_text::fieldTooLong;
+        if (auto account = mapAccount(std::move(fields), index)) {
+            if (accounts.size() == provisioning_limits::accounts)
+                return provisioning_text::tooManyAccounts;
             accounts.append(std::move(*account));
+        }
         ++index;
+        return std::nullopt;
+    };
+    if (!list) {
+        if (auto refused = take(*value))
+            return ProvisioningResult::failure(*refused);
+    } else {
+        for (const ordered_json& entry : *list)
+            if (entry.is_object())
+                if (auto refused = take(entry))
+                    return ProvisioningResult::failure(*refused);
     }
     if (accounts.isEmpty())
         return ProvisioningResult::failure(provisioning_text::noAccount);
     return ProvisioningResult::success(std::move(accounts));
+}
+
+ProvisioningFile readProvisioningFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("não consegui ler ") + path};
+    const QByteArray bytes = file.read(largestProvisioningText + 1);
+    if (bytes.size() > largestProvisioningText)
+        return {{}, provisioning_text::tooLarge};
+    const QString text = QString::fromUtf8(bytes);
+    const ProvisioningResult result = parseProvisioning(text);
+    if (!result.ok())
+        return {{}, result.error.value_or(provisioning_text::noAccount)};
+    return {text, {}};
 }
 
 } // namespace zadi::app

@@ -1,9 +1,8 @@
 #include "remote_config.h"
 
 #include "platform/debug_log.h"
+#include "platform/json_reader.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlEngine>
 
 #include <nlohmann/json.hpp>
@@ -53,10 +52,42 @@ DesiredVersions desiredVersions(const ordered_json& reply) {
     return {integerOf(reply, "settings_version", -1), integerOf(reply, "provision_version", -1)};
 }
 
+// A JSON value as QML reads it (the same types as QJsonValue::toVariant). The reader bounds the
+// depth of every value, so the recursion is bounded too.
+QVariant toVariant(const ordered_json& value) {
+    switch (value.type()) {
+    case ordered_json::value_t::boolean:
+        return value.get<bool>();
+    case ordered_json::value_t::number_integer:
+        return qlonglong(value.get<std::int64_t>());
+    case ordered_json::value_t::number_unsigned:
+        if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qlonglong>::max()))
+            return qlonglong(value.get<std::uint64_t>());
+        return double(value.get<std::uint64_t>());
+    case ordered_json::value_t::number_float:
+        return value.get<double>();
+    case ordered_json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case ordered_json::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const ordered_json& element : value)
+            list.append(toVariant(element));
+        return list;
+    }
+    case ordered_json::value_t::object: {
+        QVariantMap map;
+        for (const auto& [key, member] : value.items())
+            map.insert(QString::fromStdString(key), toVariant(member));
+        return map;
+    }
+    default:
+        return QVariant::fromValue(nullptr);
+    }
+}
+
 QVariantMap toVariantMap(const ordered_json& object) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(object.dump()))
-        .object()
-        .toVariantMap();
+    return toVariant(object).toMap();
 }
 
 QString describe(const std::exception& error) {
@@ -97,18 +128,20 @@ QCoro::Task<void> RemoteConfig::init() {
         store.setString(remote_config_keys::deviceId, deviceId_);
     }
 
+    settings_.clear();
+    if (const auto stored = store.getString(remote_config_keys::settings)) {
+        const std::optional<ordered_json> value =
+            platform::readJson(stored->toStdString(), platform::json_limits::stored);
+        if (value && value->is_object())
+            settings_ = toVariantMap(*value);
+    }
+
+    // Last: the token's key comes from the credential store, which may wait for its user.
     token_.clear();
     if (const auto stored = store.getString(remote_config_keys::deviceToken);
         stored && !stored->isEmpty()) {
         token_ = (co_await deps_.tokenProtector->unprotect(*stored)).value_or(QString());
         platform::DebugLog::registerSecret(token_);
-    }
-
-    settings_.clear();
-    if (const auto stored = store.getString(remote_config_keys::settings)) {
-        const ordered_json value = ordered_json::parse(stored->toStdString(), nullptr, false);
-        if (!value.is_discarded() && value.is_object())
-            settings_ = toVariantMap(value);
     }
 }
 
@@ -158,6 +191,12 @@ QCoro::Task<bool> RemoteConfig::startPairing() {
     }
     const QString code = textOf(*reply, "code");
     integerOf(*reply, "expires_in", 0); // checked for its type only
+    if (code.size() > pairingCodeLength) {
+        // Nobody reads out a code that does not fit on the screen.
+        platform::debugLog(
+            QStringLiteral("RemoteConfig /pair/start: código de %1 caracteres").arg(code.size()));
+        co_return false;
+    }
     code_ = code;
     emit changed();
     co_return !code_.isEmpty();
@@ -166,6 +205,15 @@ QCoro::Task<bool> RemoteConfig::startPairing() {
 QCoro::Task<QString> RemoteConfig::poll() {
     if (!available())
         co_return QStringLiteral("unavailable");
+    // The pairing screen polls every 5 s; a server slower than that would otherwise collect one
+    // more waiting connection every tick.
+    if (polling_)
+        co_return QStringLiteral("aguardando");
+    polling_ = true;
+    struct PollEnd {
+        bool& polling;
+        ~PollEnd() { polling = false; }
+    } pollEnd{polling_};
     ordered_json body = ordered_json::object();
     body["device_id"] = deviceId_.toStdString();
     const JsonReply reply =
@@ -199,15 +247,19 @@ QCoro::QmlTask RemoteConfig::requestCode() {
     }(this);
 }
 
+QCoro::Task<QString> RemoteConfig::pollAnswer() {
+    try {
+        co_return co_await poll();
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("RemoteConfig /pair/poll falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+    co_return QStringLiteral("erro");
+}
+
 QCoro::QmlTask RemoteConfig::pollStatus() {
     return [](RemoteConfig* self) -> QCoro::Task<QVariant> {
-        try {
-            co_return QVariant(co_await self->poll());
-        } catch (const std::exception& error) {
-            platform::debugLog(QStringLiteral("RemoteConfig /pair/poll falhou: ") +
-                               QString::fromUtf8(error.what()));
-            co_return QVariant(QStringLiteral("erro"));
-        }
+        co_return QVariant(co_await self->pollAnswer());
     }(this);
 }
 

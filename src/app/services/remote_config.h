@@ -35,6 +35,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The longest pairing code shown: what fits on one line of the pairing screen. The server's
+// codes have six digits.
+inline constexpr qsizetype pairingCodeLength = 12;
+
 class RemoteConfig : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -66,12 +70,14 @@ public:
     // QML's singleton is the instance of the program.
     static RemoteConfig* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-    // Loads the persisted id (making one on first start), token and settings.
+    // Loads the persisted id (making one on first start) and settings before it first waits,
+    // then the token, whose key may take the credential store a while.
     QCoro::Task<void> init();
     bool available() const { return !deps_.centralHost.isEmpty(); }
     // True when a pairing code is now shown or the device is already bound.
     QCoro::Task<bool> startPairing();
-    // "bound", "revoked", "unknown", "unavailable", "erro" or another status of the server.
+    // "bound", "revoked", "unknown", "unavailable", "erro" or another status of the server;
+    // "aguardando" without a request while the last poll still waits for its reply.
     QCoro::Task<QString> poll();
     QCoro::Task<void> onPresenceReply(JsonReply reply);
     // Forgets pairing, token and settings; the device id stays.
@@ -79,7 +85,9 @@ public:
 
     // QML: startPairing() answering true or false, or nothing when the reply was malformed.
     Q_INVOKABLE QCoro::QmlTask requestCode();
-    // QML: poll() answering its status.
+    // poll() as the pairing screen asks: a malformed reply is logged and answered "erro".
+    QCoro::Task<QString> pollAnswer();
+    // QML: pollAnswer().
     Q_INVOKABLE QCoro::QmlTask pollStatus();
 
     const QString& deviceId() const { return deviceId_; }
@@ -111,6 +119,7 @@ private:
     QVariantMap settings_;
     qint64 appliedSettingsVersion_ = -1;
     qint64 appliedProvisionVersion_ = -1;
+    bool polling_ = false;
 };
 
 namespace remote_config_keys {

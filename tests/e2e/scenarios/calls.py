@@ -2,9 +2,11 @@
 sign-in screen registers; 202 typed on the dialer (keys, not clicks) and called; the call screen
 shows the running duration and the call quality, holds and resumes, sends DTMF that 202 receives
 and hangs up; the history lists the call and redials it; a call from 203 is answered from the
-window. The far ends' tones are heard on the program's speaker (the default sink's monitor)."""
+window, and a link that arrives during that call is refused with a message. The far ends' tones
+are heard on the program's speaker (the default sink's monitor)."""
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -97,7 +99,19 @@ def main():
     b203.wait(event="call", state="confirmed", timeout=20)
     wait_duration(app)
     hears("from-203", 660)
+
+    env.step("a link during the call is refused on the screen, and 204 never rings")
+    b204 = Peer("p204", "204", "answer")
+    b204.registered()
+    second = subprocess.run([env.PROGRAM, "--profile", app.profile, "tel:204"], timeout=60,
+                            stdout=app.log, stderr=subprocess.STDOUT, check=False)
+    env.check(second.returncode == 0, f"the second launch ended with status {second.returncode}")
+    app.find("alert", "Há uma chamada em andamento; encerre-a antes de ligar para 204.",
+             timeout=15)
+    app.screenshot("call-link-refused")
+    app.find("heading", "203")
     hang_up(app, b203)
+    env.check(not b204.events(event="call"), "204 was called behind the call with 203")
     app.quit()
 
 

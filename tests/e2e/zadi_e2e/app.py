@@ -20,6 +20,8 @@ ROLES = {
     "tab": pyatspi.ROLE_PAGE_TAB,
     "text": pyatspi.ROLE_TEXT,
     "entry": pyatspi.ROLE_ENTRY,
+    # A hidden password field: announced without its label.
+    "password": pyatspi.ROLE_PASSWORD_TEXT,
     "label": pyatspi.ROLE_LABEL,
     "check": pyatspi.ROLE_CHECK_BOX,
     "switch": pyatspi.ROLE_TOGGLE_BUTTON,
@@ -78,7 +80,9 @@ def _walk(node, depth=0):
 class Program:
     """One run of the program on a profile folder."""
 
-    def __init__(self, profile, extra_env=None, args=()):
+    def __init__(self, profile, extra_env=None, args=(), central=True):
+        """`central`: the central-server simulator is named on the command line (the project's
+        own build has none)."""
         self.profile = profile
         os.makedirs(profile, exist_ok=True)
         environment = dict(os.environ)
@@ -89,6 +93,8 @@ class Program:
         })
         environment.update(extra_env or {})
         self.log = open(os.path.join(env.DIR, "logs", f"program-{os.path.basename(profile)}.log"), "ab")
+        if central:
+            args = ["--central-server", f"wss://{env.CENTRAL_HOST}:8443", *args]
         self.process = env.started(subprocess.Popen(
             [env.PROGRAM, "--profile", profile, *args], stdout=self.log, stderr=subprocess.STDOUT,
             env=environment))

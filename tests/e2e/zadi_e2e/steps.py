@@ -30,3 +30,17 @@ def sign_in_by_paste(app, ext, name):
     paste_configuration(app, account_text(ext, name))
     app.find("tab", "Discador", timeout=20)
     app.find("label", "Online", timeout=20)
+
+
+def give_password(app, ext, name):
+    """The window asks for the password of `ext` ("Senha da conta"): it is typed from the
+    keyboard and the line goes "Online"; `name` is the screenshot taken of the question."""
+    app.find("dialog", "Senha da conta", timeout=20)
+    app.find("label", "Senha necessária")
+    app.screenshot(name)
+    env.wait_until(lambda: app.focused(app.find("password")), 10,
+                   "the password field has the keyboard")
+    app.type(f"secret{ext}")
+    app.key("Return")
+    app.find("label", "Online", timeout=20)
+    app.absent("dialog", "Senha da conta")

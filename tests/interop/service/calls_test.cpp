@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 namespace zadi::interop {
 namespace {
 
-Phone::Options recording(const QString& name, int hz = 1000) {
-    Phone::Options options;
-    options.capture = "tone:" + std::to_string(hz);
-    options.recordPath = (Rig::dir() + u'/' + name).toStdString();
-    return options;
-}
-
 class Calls : public ::testing::Test {
 protected:
     // Phone 201, registered.
@@ -39,7 +32,7 @@ TEST_F(Calls, AnOutgoingCallCarriesTonesBothWaysAndEndsInTheHistory) {
     auto peer = sipPeer("peer202", "202",
                         {"--answer", "--tone", "600", "--expect-tone", "1000", "--duration", "5"});
     ASSERT_TRUE(peer->waitPrinted("\"registered\"", 15s));
-    start(recording("far.wav"));
+    start(Phone::recording("far.wav", 1000));
     call("202");
     ASSERT_TRUE(phone->waitCallState("confirmed", 15s) || phone->waitCallState("stream", 1s))
         << phone->callStates.join(' ').toStdString();
@@ -55,7 +48,7 @@ TEST_F(Calls, AnOutgoingCallCarriesTonesBothWaysAndEndsInTheHistory) {
 }
 
 TEST_F(Calls, AnIncomingCallRingsIsAnsweredAndHeard) {
-    start(recording("far.wav"));
+    start(Phone::recording("far.wav", 1000));
     auto caller = zadiCli(
         "caller", "202",
         {"call", "201", "--tone", "600", "--record", Rig::dir() + "/near.wav", "--duration", "5"});

@@ -71,6 +71,13 @@ Phone::~Phone() {
     platform::DebugLog::setSink(nullptr);
 }
 
+Phone::Options Phone::recording(const QString& file, int hz) {
+    Options options;
+    options.capture = "tone:" + std::to_string(hz);
+    options.recordPath = (Rig::dir() + u'/' + file).toStdString();
+    return options;
+}
+
 app::SipAccount Phone::account(const QString& extension, const QString& password) {
     app::SipAccount a;
     a.id = QStringLiteral("acct-") + extension;

@@ -37,6 +37,9 @@ public:
     QString iniPath() const { return preferences_->filePath(); }
     QString logPath() const { return log_; }
 
+    // Calls that send a sine of `hz` and record what the far end sends into `file`, in the
+    // case's folder.
+    static Options recording(const QString& file, int hz);
     // The rig's account of `extension` (wrong `password` when given).
     static app::SipAccount account(const QString& extension, const QString& password = {});
     // Stores the accounts as a saved profile, then boots like the program: loads, connects.

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zadi::app::test {
@@ -118,8 +119,11 @@ public:
         ++registers;
         return !stopped;
     }
+    // Hangs up every call of `calls`, whose ends it reports, as the user agent does.
     void stop() override {
         stopped = true;
+        for (const auto& call : std::exchange(calls, {}))
+            reportCall(call, sip::CallState::Ended, sip::Originator::Local, QStringLiteral("BYE"));
         if (onStopped)
             onStopped();
     }
@@ -155,6 +159,8 @@ public:
     int starts = 0;
     int registers = 0;
     bool stopped = false;
+    // The calls the line carries and ends when it stops (a test adds them).
+    std::vector<std::shared_ptr<PhoneCall>> calls;
     QStringList subscriptions;
     bool subscribeAccepted = true;
     QStringList placed;

@@ -122,6 +122,8 @@ void ScreenStage::teardown() {
 void ScreenStage::reset() {
     // The singletons QML holds stay the same objects: they are emptied, not replaced.
     preferences.failWrites = false;
+    if (audio_->callRinging())
+        QCoro::waitFor(audio_->ringStop());
     if (sip_->awaitingConsult() || sip_->hasConsultCall())
         sip_->attendedCancel();
     if (app::test::FakeLine* line = activeLine())
@@ -194,11 +196,12 @@ void ScreenStage::outgoing(const QString& name, const QString& user) {
     }
 }
 
-void ScreenStage::callEvent(const QString& state) {
+void ScreenStage::callEvent(const QString& state, bool local) {
     app::test::FakeLine* line = activeLine();
     if (!line || !call_)
         return;
-    line->reportCall(call_, stateNamed(state));
+    line->reportCall(call_, stateNamed(state),
+                     local ? sip::Originator::Local : sip::Originator::Remote);
 }
 
 void ScreenStage::consult(const QString& user, bool answered) {

@@ -47,8 +47,9 @@ public:
     Q_INVOKABLE void incoming(const QString& name, const QString& user);
     Q_INVOKABLE void outgoing(const QString& name, const QString& user);
     // The current call reports `state` ("progress", "accepted", "confirmed", "hold", "unhold",
-    // "muted", "unmuted", "ended", "failed"), from the far end.
-    Q_INVOKABLE void callEvent(const QString& state);
+    // "muted", "unmuted", "ended", "failed"), from the far end, or from our side when `local`
+    // (our own hold, mute).
+    Q_INVOKABLE void callEvent(const QString& state, bool local = false);
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on; like the engine's, they always
@@ -83,6 +84,11 @@ public:
                               bool remote = false);
     // Whether the credential store holds a password for the account with this id.
     Q_INVOKABLE bool hasPassword(const QString& accountId) const;
+    // A start whose stored accounts are these extensions, with no password in the credential
+    // store for those in `withoutPassword`.
+    Q_INVOKABLE void startWithStored(const QStringList& exts, const QStringList& withoutPassword);
+    // The password the line of extension `ext` signs in with; "(no line)" without a line.
+    Q_INVOKABLE QString linePassword(const QString& ext) const;
     // The next requests to `path` (for example "/self-delete") on any gateway answer `status`
     // with `body` (a negative status: they never answer); a path with no reply cannot be
     // reached.
@@ -92,12 +98,16 @@ public:
     // Pages opened in the browser, oldest first; how often the default-apps settings opened.
     Q_INVOKABLE QStringList openedUrls() const { return openedUrls_; }
     Q_INVOKABLE int defaultAppsOpened() const { return defaultAppsOpened_; }
+    // Making the program the default app fails from now on (until reset).
+    Q_INVOKABLE void failDefaultApps(bool fail) { defaultAppsFail_ = fail; }
 
     // The audio host (screen_stage_accounts.cpp): `method` answers `value` from now on, or
     // fails; the arguments of its calls since the last reset.
     Q_INVOKABLE void audioReply(const QString& method, const QVariant& value);
     Q_INVOKABLE void audioFail(const QString& method);
     Q_INVOKABLE QVariantList audioCalls(const QString& method) const;
+    // A call's ringing starts or stops on the ringer, as the incoming-call window asks for it.
+    Q_INVOKABLE void callRinging(bool ringing);
     // The host now lists these devices ({"id", "label"} maps) and reports the change, as when a
     // device is plugged in or out.
     Q_INVOKABLE void plugDevices(const QVariantList& inputs, const QVariantList& outputs);
@@ -135,6 +145,7 @@ private:
     QVariantList gatewayRequests_;
     QStringList openedUrls_;
     int defaultAppsOpened_ = 0;
+    bool defaultAppsFail_ = false;
     // audioCalls() reports the audio host's calls from this one on (those since the last reset).
     std::size_t audioCallsSeen_ = 0;
 };

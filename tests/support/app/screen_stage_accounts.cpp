@@ -38,7 +38,7 @@ void ScreenStage::scriptGateway() {
     app::GatewayService::configure(std::move(settings));
     app::AppLinks::setDefaultAppsOpener([this]() -> QCoro::Task<bool> {
         ++defaultAppsOpened_;
-        co_return true;
+        co_return !defaultAppsFail_;
     });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 }
@@ -48,6 +48,7 @@ void ScreenStage::resetAccountsStage() {
     gatewayRequests_.clear();
     openedUrls_.clear();
     defaultAppsOpened_ = 0;
+    defaultAppsFail_ = false;
     QCoro::waitFor(sip_->setDnd(false));
     QCoro::waitFor(sip_->setAutoAnswer(false));
     scriptAudio();
@@ -83,6 +84,31 @@ bool ScreenStage::hasPassword(const QString& accountId) const {
     return false;
 }
 
+void ScreenStage::startWithStored(const QStringList& exts, const QStringList& withoutPassword) {
+    QList<app::SipAccount> accounts;
+    for (const QString& ext : exts) {
+        app::SipAccount account;
+        account.id = QStringLiteral("acc-") + ext;
+        account.wsUrl = QStringLiteral("wss://pbx.example.com.br:8443");
+        account.domain = QStringLiteral("pbx.example.com.br");
+        account.authUser = ext;
+        account.extension = ext;
+        accounts.push_back(account);
+        if (!withoutPassword.contains(ext))
+            credentials.secrets[QStringLiteral("sip:") + account.id] =
+                QStringLiteral("secret") + ext;
+    }
+    preferences.setString(QStringLiteral("sip_accounts"),
+                          app::SipAccount::encodeStoredList(accounts));
+    if (QCoro::waitFor(sip_->loadSavedAccount()))
+        QCoro::waitFor(sip_->startAll());
+}
+
+QString ScreenStage::linePassword(const QString& ext) const {
+    const app::test::FakeLine* line = lines.of(ext);
+    return line ? line->settings.password : QStringLiteral("(no line)");
+}
+
 void ScreenStage::gatewayReply(const QString& path, int status, const QString& body) {
     gatewayReplies_[path] = {status, body};
 }
@@ -106,6 +132,13 @@ QVariantList ScreenStage::audioCalls(const QString& method) const {
         if (calls[i].method == method)
             arguments.push_back(calls[i].arguments);
     return arguments;
+}
+
+void ScreenStage::callRinging(bool ringing) {
+    if (ringing)
+        QCoro::waitFor(audio_->ringStart());
+    else
+        QCoro::waitFor(audio_->ringStop());
 }
 
 void ScreenStage::plugDevices(const QVariantList& inputs, const QVariantList& outputs) {

@@ -67,11 +67,28 @@ TEST(InstanceMessage, AMegabyteOfPlainTextIsNotAMessage) {
 }
 
 TEST(InstanceMessage, TheLongestLinkFitsAndALongerOneIsNotEncoded) {
-    const QString longest = QStringLiteral("tel:") + QString(maxBytes - 4, QLatin1Char('1'));
+    const QString longest = QStringLiteral("tel:") + QString(maxLinkBytes - 4, QLatin1Char('1'));
     Reader reader;
-    reader.append(encode(longest));
+    reader.append(encode(longest) + frameOf((longest + QLatin1Char('1')).toUtf8()));
     EXPECT_EQ(readAll(reader), std::vector<QString>{longest});
+    EXPECT_EQ(reader.dropped(), 1) << "a longer link sent anyway is dropped";
     EXPECT_TRUE(encode(longest + QLatin1Char('1')).isEmpty());
+}
+
+// A provisioning text of up to 256 KiB travels whole, whatever it holds, and is told apart from
+// links; a longer one is not encoded.
+TEST(InstanceMessage, AProvisioningTextTravelsBesideLinks) {
+    const QString text = QStringLiteral("{\"user\": \"201\", \"name\": \"tel:1\"}\n") +
+                         QString(maxProvisionBytes - 40, QLatin1Char(' '));
+    Reader reader;
+    reader.append(encodeProvisioning(text) + encode(QStringLiteral("tel:2")) + encode(QString()));
+    const std::vector<QString> messages = readAll(reader);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(provisioningOf(messages[0]), text);
+    EXPECT_EQ(provisioningOf(messages[1]), std::nullopt);
+    EXPECT_EQ(messages[1], QStringLiteral("tel:2"));
+    EXPECT_EQ(provisioningOf(messages[2]), std::nullopt);
+    EXPECT_TRUE(encodeProvisioning(text + QString(40, QLatin1Char(' '))).isEmpty());
 }
 
 } // namespace

@@ -176,9 +176,9 @@ TEST(SingleInstance, ALaunchThatHoldsTheStartUpLockMakesOthersWait) {
     SingleInstance starting(path);
     ASSERT_EQ(starting.claim({}), SingleInstance::Claim::Primary);
     SingleInstance other(path);
-    EXPECT_EQ(other.claim({}, std::chrono::milliseconds(0)), SingleInstance::Claim::Busy);
+    EXPECT_EQ(other.claim({}, {}, std::chrono::milliseconds(0)), SingleInstance::Claim::Busy);
     ASSERT_TRUE(starting.listen());
-    EXPECT_EQ(other.claim({}, std::chrono::milliseconds(0)), SingleInstance::Claim::Forwarded);
+    EXPECT_EQ(other.claim({}, {}, std::chrono::milliseconds(0)), SingleInstance::Claim::Forwarded);
 }
 
 TEST(SingleInstance, APathTooLongForASocketRunsAlone) {

@@ -18,9 +18,6 @@ using QCoro::waitFor;
 
 namespace {
 
-const QString kNoSecretService =
-    QStringLiteral("cofre de senhas indisponível; senhas ficam só na memória desta sessão");
-
 class KeychainTest : public ::testing::Test {
 protected:
     void SetUp() override { DebugLog::setSink(log); }
@@ -84,22 +81,45 @@ TEST_F(KeychainTest, KeysOfAnotherServiceAreSeparate) {
     EXPECT_TRUE(waitFor(other.remove(QStringLiteral("acme_0_201"))));
 }
 
-// Without a Secret Service the store keeps secrets in memory for the session, says so once in
-// the debug log and leaves no copy of the secret anywhere under the home folder. The check runs
-// in a child process whose session bus address leads nowhere.
-TEST_F(KeychainTest, WithoutSecretServiceSecretsLiveInMemoryOnly) {
+// Keyrings that cannot keep a secret: none on the session bus, one without a login collection
+// (a fresh desktop whose keyring was never created), and a locked collection whose unlock
+// prompt is dismissed (no prompter can show without a display). In each the store answers at
+// once, keeps what it was given for the rest of the run (saying so with false), leaves no copy
+// of a secret under the home folder and shows nothing of it to the next run. Each case runs in a
+// child process with a session bus of its own.
+struct BrokenKeyring {
+    const char* name;
+    // Prepares the keyring inside the child's own session bus; null: no session bus at all.
+    const char* setup;
+};
+
+void PrintTo(const BrokenKeyring& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeychainWithoutKeeping : public KeychainTest,
+                               public ::testing::WithParamInterface<BrokenKeyring> {};
+
+TEST_P(KeychainWithoutKeeping, SecretsLastForTheRunOnly) {
     const QString secret = QStringLiteral("senha-só-na-memória-7f3a");
-    if (qEnvironmentVariableIsSet("ZADI_CHILD_WITHOUT_SECRET_SERVICE")) {
+    const QString key = QStringLiteral("acme_0_201");
+    if (qEnvironmentVariableIsSet("ZADI_CHILD_KEYRING")) {
         KeychainCredentialStore store;
-        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), std::nullopt);
-        EXPECT_TRUE(store.inMemoryOnly());
-        EXPECT_TRUE(waitFor(store.write(QStringLiteral("acme_0_201"), secret)));
-        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), secret);
-        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), secret) << "read again";
-        EXPECT_TRUE(waitFor(store.remove(QStringLiteral("acme_0_201"))));
-        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_201"))), std::nullopt);
-        EXPECT_TRUE(waitFor(store.write(QStringLiteral("acme_0_202"), secret)));
-        EXPECT_EQ(log->lines, std::vector<QString>{kNoSecretService});
+        EXPECT_EQ(waitFor(store.read(key)), std::nullopt);
+        EXPECT_FALSE(waitFor(store.write(key, secret)));
+        EXPECT_EQ(waitFor(store.read(key)), secret);
+        EXPECT_EQ(waitFor(store.read(key)), secret) << "read again";
+        EXPECT_FALSE(waitFor(store.write(key, secret + QStringLiteral("-2"))));
+        EXPECT_EQ(waitFor(store.read(key)), secret + QStringLiteral("-2"));
+        EXPECT_FALSE(waitFor(store.write(QStringLiteral("acme_0_202"), secret)));
+        waitFor(store.remove(key));
+        EXPECT_EQ(waitFor(store.read(key)), std::nullopt);
+        EXPECT_EQ(waitFor(store.read(QStringLiteral("acme_0_202"))), secret);
+
+        KeychainCredentialStore nextRun;
+        EXPECT_EQ(waitFor(nextRun.read(QStringLiteral("acme_0_202"))), std::nullopt);
+        for (const QString& line : log->lines)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 
         QDirIterator files(qEnvironmentVariable("HOME"), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
@@ -112,26 +132,59 @@ TEST_F(KeychainTest, WithoutSecretServiceSecretsLiveInMemoryOnly) {
     }
 
     QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZADI_CHILD_WITHOUT_SECRET_SERVICE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("ZADI_CHILD_KEYRING"), QString::fromLatin1(GetParam().name));
     env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
+    env.remove(QStringLiteral("DISPLAY"));
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(
+    const QStringList self{
         QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1.%2")
-             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+        QStringLiteral("--gtest_filter=%1.%2")
+            .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))};
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    if (GetParam().setup) {
+        child.setProgram(QStringLiteral("dbus-run-session"));
+        child.setArguments(
+            QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QString::fromLatin1(GetParam().setup) + QStringLiteral("; exec \"$@\""),
+                        QStringLiteral("sh")} +
+            self);
+    } else {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+        child.setProgram(self.first());
+        child.setArguments(self.mid(1));
+    }
+    child.setProcessEnvironment(env);
+    child.start();
     ASSERT_TRUE(child.waitForFinished(60'000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyrings, KeychainWithoutKeeping,
+    ::testing::Values(BrokenKeyring{"NoSecretService", nullptr},
+                      BrokenKeyring{"NoLoginCollection",
+                                    "gnome-keyring-daemon --start --components=secrets >/dev/null"},
+                      BrokenKeyring{
+                          "LockedCollectionPromptDismissed",
+                          "printf %s pw | gnome-keyring-daemon --unlock --components=secrets "
+                          ">/dev/null && gnome-keyring-daemon --start --components=secrets "
+                          ">/dev/null && printf %s antiga | secret-tool store --label=x "
+                          "server 'Quorvix Zadi' user acme_0_201 type plaintext && "
+                          "gdbus call --session --dest org.freedesktop.secrets --object-path "
+                          "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                          "\"['/org/freedesktop/secrets/collection/login']\" >/dev/null"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MemoryCredentialStoreTest, RefusedWritesKeepTheOldSecret) {
     MemoryCredentialStore store;

@@ -1,5 +1,7 @@
 #include "app/services/sip_service/sip_service_private.h"
 
+#include "app/services/sip_service/account_passwords.h"
+
 #include "app/services/fcm_service.h"
 #include "app/services/foreground_task.h"
 #include "app/services/gateway_service.h"
@@ -42,14 +44,17 @@ QString blfStateName(BlfState state) {
     return QStringLiteral("unknown");
 }
 
-QString passwordKey(const QString& accountId) {
-    return QStringLiteral("sip:") + accountId;
-}
-
 SipService::SipService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , deps_(std::move(dependencies)) {
+    , deps_(std::move(dependencies))
+    , passwords_(std::make_unique<AccountPasswords>(*deps_.credentials)) {
     FcmService::setResyncAction([this] { return _resyncAllGateways(); });
+    connect(passwords_.get(), &AccountPasswords::arrived, this, &SipService::passwordArrived);
+    connect(passwords_.get(), &AccountPasswords::missing, this, &SipService::passwordMissing);
+    connect(passwords_.get(), &AccountPasswords::notKept, this, [this] {
+        if (!std::exchange(toldNotKept_, true))
+            emit passwordNotKept();
+    });
 }
 
 SipService::~SipService() {
@@ -111,8 +116,11 @@ void SipService::dispose() {
     s_.durationTimer.cancel();
     s_.statsTimer.cancel();
     timers_.clear();
-    for (auto& [id, conn] : s_.lines)
+    // A service that goes away hears nothing more of its lines.
+    for (auto& [id, conn] : s_.lines) {
+        *conn->listening = false;
         conn->stop();
+    }
     s_.lines.clear();
 }
 

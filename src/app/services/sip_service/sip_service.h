@@ -42,6 +42,7 @@ class Preferences;
 
 namespace zadi::app {
 
+class AccountPasswords;
 class RemoteConfig;
 
 class SipService : public QObject {
@@ -53,7 +54,8 @@ class SipService : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(bool isRegistered READ isRegistered NOTIFY changed)
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY changed)
-    // Accounts as maps of their fields and derived texts (never the password).
+    // Accounts as maps of their fields and derived texts (never the password); "needsPassword"
+    // when the account has none to sign in with until the user gives it.
     Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
     Q_PROPERTY(QVariantMap activeAccount READ activeAccountMap NOTIFY changed)
     // The current call.
@@ -106,6 +108,7 @@ public:
     struct Dependencies {
         platform::Clock* clock = nullptr;
         platform::Preferences* preferences = nullptr;
+        // Required.
         platform::CredentialStore* credentials = nullptr;
         LineFactory lines;
         RemoteConfig* remoteConfig = nullptr;
@@ -140,10 +143,14 @@ public:
     QCoro::Task<void> switchAccount(QString id);
     QCoro::Task<void> clearAccount();
     QCoro::Task<void> setDisplayName(QString id, QString name);
-    // Adds accounts given at start (a provisioning file): each replaces, in place and with its
-    // id, an account of the same user on the same server, or joins the list. The last one
-    // becomes the active account. Lines are not started here.
-    QCoro::Task<void> importAccounts(QList<SipAccount> imported);
+    // The password the user typed for an account that had none: kept (in the credential store
+    // when it can) and the account's line starts.
+    Q_INVOKABLE void providePassword(const QString& id, const QString& password);
+    // Adds accounts of a provisioning file: each replaces, in place and with its id, an account
+    // of the same user on the same server, or joins the list. The last one becomes the active
+    // account. With `startLines` (a file handed over while the program runs) the line of each
+    // new or changed account starts; at start-up startAll does that.
+    QCoro::Task<void> importAccounts(QList<SipAccount> imported, bool startLines = false);
 
     // Lines and registration.
     QString status() const;
@@ -253,6 +260,10 @@ signals:
     // The current call failed before it was answered, for the reason given (a status line such
     // as "488 Not Acceptable Here", or why the media could not start).
     void callFailed(const QString& reason);
+    // The credential store did not keep a password: it lasts for this run. Once per run.
+    void passwordNotKept();
+    // A short message for the window to show: why a link or a transfer was not done.
+    void notice(const QString& message);
 
 private:
     QCoro::Task<void> _resyncAllGateways();
@@ -298,14 +309,20 @@ private:
 
     // Accounts (sip_service_accounts.cpp).
     QCoro::Task<void> _persistAccounts();
-    QCoro::Task<QList<SipAccount>> withStoredPasswords(QList<SipAccount> accounts);
-    QCoro::Task<void> forgetPassword(QString id);
+    // A stored password arrived, or is missing: the account's waiting line starts, or the user
+    // is asked for it.
+    void passwordArrived(const QString& id, const QString& password);
+    void passwordMissing(const QString& id);
+    bool needsPassword(const QString& id) const;
+    // The account's record (and the active one) with this password; none for an unknown id.
+    std::optional<SipAccount> withPassword(const QString& id, const QString& password);
     int indexOfAccount(const QString& id) const;
     bool isActive(const QString& id) const;
 
     // Lines (sip_service_lines.cpp).
     void _connect(const SipAccount& account);
     void stopLine(const QString& id);
+    void stopConn(const std::shared_ptr<AccountConn>& conn);
     void _startRegGrace(const QString& id);
     void _onReg(const SipAccount& account, sip::RegistrationState state);
     void _onTransport(const SipAccount& account, sip::TransportState state);
@@ -317,10 +334,17 @@ private:
     // Calls (sip_service_calls.cpp).
     void _onCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                  const sip::CallEvent& event);
-    bool handleConsultEvent(const std::shared_ptr<PhoneCall>& call, const sip::CallEvent& event);
+    bool handleConsultEvent(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
+                            const sip::CallEvent& event);
     void continueConsultation(const SipAccount& account);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
+    void replaceUnansweredCall();
+    // A call, a consultation, or the wait for one, is on the screen.
+    bool callUp() const;
+    void refuseDialDuringCall(const QString& target);
+    // The account of the line that carries the current call.
+    SipAccount currentAccount() const;
     void ringFor(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
     QCoro::Task<media::AudioConstraints> _audioOptions();
     void applyDevices(std::shared_ptr<PhoneCall> call, int attempts);
@@ -329,6 +353,9 @@ private:
     void _startDurationTimer();
     void _stopDurationTimer();
     QString targetAddress(const QString& target) const;
+    // The SIP URI a transfer to `target` goes to: where a call to the same text goes (a REFER
+    // names a URI); none for a text that is no address.
+    std::optional<QString> transferAddress(const QString& target) const;
     QCoro::Task<void> _ensurePermissions();
     QCoro::Task<void> _ensureMicPermission();
     QCoro::Task<void> _ensureNotificationPermission();
@@ -361,8 +388,8 @@ private:
         std::function<void()> finish;
     };
     void onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final);
-    // True for an event of a call a transfer let go of, other than the held call's end.
-    bool releasedByTransfer(const PhoneCall& call, sip::CallState state) const;
+    // True for every event of a call a completed transfer let go of.
+    bool releasedByTransfer(const PhoneCall& call) const;
     // Sends the next few SUBSCRIBEs of the running round of lamp subscriptions.
     void subscribeNextBlfBatch();
 
@@ -379,8 +406,19 @@ private:
     // The extensions of the lamp round still to subscribe, and the line they go out on.
     QStringList blfQueue_;
     std::weak_ptr<AccountConn> blfLine_;
+    // The line that carries the consultation call.
+    std::weak_ptr<AccountConn> consultUa_;
+    // Counts attended transfers started and cancelled: a consultation still waiting for the
+    // devices is placed only while it is the latest.
+    quint64 consultAttempt_ = 0;
+    // The far end holds the current call (our own hold is `isHeld`).
+    bool heldByFarEnd_ = false;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
+    std::unique_ptr<AccountPasswords> passwords_;
+    // Accounts whose line waits for their password.
+    QSet<QString> waitingForPassword_;
+    bool toldNotKept_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,9 +1,10 @@
 #include "app/services/sip_service/sip_service_private.h"
 
+#include "app/services/sip_service/account_passwords.h"
+
 #include "app/services/foreground_task.h"
 #include "app/services/gateway_service.h"
 #include "app/services/presence_service.h"
-#include "platform/credential_store.h"
 #include "platform/debug_log.h"
 #include "platform/preferences.h"
 
@@ -33,15 +34,20 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
         platform::debugLog(QStringLiteral("contas: ler falhou: ") +
                            QString::fromUtf8(error.what()));
     }
-    const bool plainPasswordsStored =
-        std::any_of(s_.accounts.begin(), s_.accounts.end(),
-                    [](const SipAccount& account) { return !account.password.isEmpty(); });
-    const auto alive = alive_;
-    s_.accounts = co_await withStoredPasswords(s_.accounts);
-    if (!*alive)
-        co_return std::nullopt;
-    // The older single-account key becomes the list; passwords that an earlier version kept in
-    // the stored text move to the credential store now rather than at some later change.
+    // A password that an earlier version kept in the stored text moves to the credential store;
+    // the others are read from it in the background (each line waits for its own).
+    bool plainPasswordsStored = false;
+    QStringList stored;
+    for (const SipAccount& account : s_.accounts) {
+        if (account.password.isEmpty()) {
+            stored.push_back(account.id);
+        } else {
+            plainPasswordsStored = true;
+            passwords_->keep(account.id, account.password);
+        }
+    }
+    passwords_->load(stored);
+    // The older single-account key becomes the list.
     if (migrateLegacyKey || plainPasswordsStored) {
         try {
             co_await _persistAccounts();
@@ -59,35 +65,55 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
     co_return std::optional<SipAccount>(s_.activeAccount);
 }
 
-QCoro::Task<QList<SipAccount>> SipService::withStoredPasswords(QList<SipAccount> accounts) {
-    for (SipAccount& account : accounts) {
-        const auto stored = co_await deps_.credentials->read(passwordKey(account.id));
-        if (stored)
-            account.password = *stored;
-        platform::DebugLog::registerSecret(account.password);
-    }
-    co_return accounts;
-}
-
 QCoro::Task<void> SipService::_persistAccounts() {
-    const QList<SipAccount> accounts = s_.accounts;
-    for (const SipAccount& account : accounts) {
-        platform::DebugLog::registerSecret(account.password);
-        if (!co_await deps_.credentials->write(passwordKey(account.id), account.password))
-            platform::debugLog(QStringLiteral("senha da conta ") + account.id +
-                               QStringLiteral(": guardar falhou"));
-    }
-    deps_.preferences->setString(keys::accounts, SipAccount::encodeStoredList(accounts));
+    // Passwords go to the credential store without being waited for. A record whose stored
+    // password has not arrived (or is missing) holds none: it must not overwrite the stored one.
+    for (const SipAccount& account : s_.accounts)
+        if (!account.password.isEmpty() ||
+            passwords_->stateOf(account.id) == AccountPasswords::State::Given)
+            passwords_->keep(account.id, account.password);
+    deps_.preferences->setString(keys::accounts, SipAccount::encodeStoredList(s_.accounts));
     if (s_.activeAccount)
         deps_.preferences->setString(keys::activeAccountId, s_.activeAccount->id);
+    co_return;
 }
 
-QCoro::Task<void> SipService::forgetPassword(QString id) {
-    // Awaited apart from the condition: GCC 12 leaks this coroutine's frame otherwise.
-    const bool removed = co_await deps_.credentials->remove(passwordKey(id));
-    if (!removed)
-        platform::debugLog(QStringLiteral("senha da conta ") + id +
-                           QStringLiteral(": apagar falhou"));
+std::optional<SipAccount> SipService::withPassword(const QString& id, const QString& password) {
+    const int index = indexOfAccount(id);
+    if (index < 0)
+        return std::nullopt;
+    s_.accounts[index] = s_.accounts.at(index).copyWith({.password = password});
+    if (isActive(id))
+        s_.activeAccount = s_.accounts.at(index);
+    return s_.accounts.at(index);
+}
+
+void SipService::passwordArrived(const QString& id, const QString& password) {
+    const std::optional<SipAccount> account = withPassword(id, password);
+    if (!account)
+        return;
+    if (waitingForPassword_.remove(id))
+        _connect(*account);
+    emit changed();
+}
+
+void SipService::passwordMissing(const QString& id) {
+    if (indexOfAccount(id) >= 0)
+        emit changed();
+}
+
+bool SipService::needsPassword(const QString& id) const {
+    return passwords_->stateOf(id) == AccountPasswords::State::Missing;
+}
+
+void SipService::providePassword(const QString& id, const QString& password) {
+    const std::optional<SipAccount> account = withPassword(id, password);
+    if (!account)
+        return;
+    passwords_->keep(id, password);
+    waitingForPassword_.remove(id);
+    _connect(*account);
+    emit changed();
 }
 
 int SipService::indexOfAccount(const QString& id) const {
@@ -113,7 +139,9 @@ QCoro::Task<void> SipService::addAccount(SipAccount account) {
     co_await _ensurePermissions();
     if (!*alive)
         co_return;
-    _connect(account);
+    // Removed again while it was being saved: no line for it.
+    if (indexOfAccount(account.id) >= 0)
+        _connect(account);
     emit changed();
 }
 
@@ -135,12 +163,17 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
             s_.accounts.isEmpty() ? std::nullopt : std::optional<SipAccount>(s_.accounts.first());
     const auto alive = alive_;
     co_await _persistAccounts();
-    if (index >= 0)
-        co_await forgetPassword(id);
+    if (index >= 0) {
+        waitingForPassword_.remove(id);
+        passwords_->forget(id);
+    }
     if (s_.accounts.isEmpty())
         co_await ForegroundServiceManager::start();
-    if (*alive)
-        emit changed();
+    if (!*alive)
+        co_return;
+    // The lamps may have gone with the removed line: the active account's takes them over.
+    _subscribeBlf();
+    emit changed();
 }
 
 QCoro::Task<void> SipService::switchAccount(QString id) {
@@ -162,24 +195,40 @@ QCoro::Task<void> SipService::clearAccount() {
     deps_.preferences->remove(keys::accounts);
     deps_.preferences->remove(keys::activeAccountId);
     deps_.preferences->remove(keys::legacyAccount);
-    for (const SipAccount& account : forgotten)
-        co_await forgetPassword(account.id);
+    for (const SipAccount& account : forgotten) {
+        waitingForPassword_.remove(account.id);
+        passwords_->forget(account.id);
+    }
+    co_return;
 }
 
-QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported) {
+QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported, bool startLines) {
+    QList<SipAccount> toStart;
     for (SipAccount account : imported) {
         const auto same =
             std::find_if(s_.accounts.begin(), s_.accounts.end(),
                          [&](const SipAccount& a) { return sameAccount(a, account); });
         if (same != s_.accounts.end()) {
             account.id = same->id;
+            if (account.needsReconnect(*same) || !lineOf(account.id))
+                toStart.push_back(account);
             *same = account;
         } else {
             s_.accounts.push_back(account);
+            toStart.push_back(account);
         }
         s_.activeAccount = account;
     }
+    const auto alive = alive_;
     co_await _persistAccounts();
+    if (!startLines)
+        co_return;
+    co_await _ensurePermissions();
+    if (!*alive)
+        co_return;
+    for (const SipAccount& account : toStart)
+        _connect(account);
+    emit changed();
 }
 
 QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {

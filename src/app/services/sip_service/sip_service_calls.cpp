@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace zadi::app {
@@ -52,14 +54,32 @@ void SipService::applyDevicesToCurrentCall() {
     applyDevices(s_.currentCall, 15);
 }
 
+bool SipService::callUp() const {
+    return s_.currentCall || s_.consultCall || s_.awaitingConsult;
+}
+
+void SipService::refuseDialDuringCall(const QString& target) {
+    emit notice(text::callInProgress + target.trimmed() + u'.');
+}
+
+// The phone shows one call: while a call is up nothing else is placed, also when one came up
+// while the devices were read.
 QCoro::Task<void> SipService::call(QString target) {
     if (!s_.activeAccount || isBlank(target))
         co_return;
+    if (callUp()) {
+        refuseDialDuringCall(target);
+        co_return;
+    }
     const auto alive = alive_;
     co_await _ensureMicPermission();
     const media::AudioConstraints constraints = co_await _audioOptions();
     if (!*alive || !s_.activeAccount)
         co_return;
+    if (callUp()) {
+        refuseDialDuringCall(target);
+        co_return;
+    }
     const QString address = targetAddress(target);
     if (const auto conn = lineOf(s_.activeAccount->id))
         conn->line->call(address, constraints);
@@ -70,7 +90,9 @@ void SipService::dialUrl(const QString& url) {
         deps_.desktop.numberFromUrl ? deps_.desktop.numberFromUrl(url) : QString();
     if (number.isEmpty())
         return;
-    if (isRegistered())
+    if (callUp())
+        refuseDialDuringCall(number);
+    else if (isRegistered())
         call(number);
     else
         s_.pendingDial = number;
@@ -84,7 +106,7 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
                        QStringLiteral(" (") + sip::toString(event.originator) + u')');
     if (state == CallState::Connecting || state == CallState::Progress)
         applyDevices(call, 15);
-    if (handleConsultEvent(call, event) || releasedByTransfer(*call, state))
+    if (handleConsultEvent(account, call, event) || releasedByTransfer(*call))
         return;
     const QString id = call->id();
     if (state == CallState::Ended || state == CallState::Failed) {
@@ -92,18 +114,20 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
             endCurrentCall(account, call, event);
         return;
     }
+    const bool incoming = call->direction() == sip::CallDirection::Incoming;
+    if (s_.dnd && incoming && state == CallState::CallInitiation && s_.currentCallId != id) {
+        // Rejected before anything else, so a call already on the screen stays as it is.
+        call->hangup();
+        return;
+    }
     if (s_.currentCall && s_.currentCallId && *s_.currentCallId != id) {
         if (s_.connectedAt) {
-            if (call->direction() == sip::CallDirection::Incoming &&
-                state == CallState::CallInitiation)
+            // A newcomer gets 480; a call placed behind the user's back is not kept either.
+            if (state == CallState::CallInitiation)
                 call->hangup();
             return;
         }
-        if (s_.incomingShown && deps_.desktop.withdrawIncoming)
-            deps_.desktop.withdrawIncoming();
-        s_.incomingShown = false;
-        s_.currentCall.reset();
-        s_.currentCallId.reset();
+        replaceUnansweredCall();
     }
     if (s_.currentCallId != id) {
         s_.currentCallId = id;
@@ -113,18 +137,11 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         s_.callDuration = 0ms;
         s_.isMuted = false;
         s_.isHeld = false;
+        heldByFarEnd_ = false;
         s_.incomingShown = false;
     }
     s_.currentCall = call;
     s_.callState = state;
-    const bool incoming = call->direction() == sip::CallDirection::Incoming;
-    if (s_.dnd && incoming && state == CallState::CallInitiation) {
-        // Forgotten before the rejection, whose end arrives while this event is handled.
-        s_.currentCall.reset();
-        s_.currentCallId.reset();
-        call->hangup();
-        return;
-    }
     if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
         ringFor(account, call);
     switch (state) {
@@ -141,12 +158,13 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     case CallState::Muted:
         s_.isMuted = true;
         break;
+    // "Espera" is our side's hold; the far end's own hold is shown apart from it.
     case CallState::Hold:
-        s_.isHeld = true;
+    case CallState::Unhold: {
+        bool& held = event.originator == sip::Originator::Local ? s_.isHeld : heldByFarEnd_;
+        held = state == CallState::Hold;
         break;
-    case CallState::Unhold:
-        s_.isHeld = false;
-        break;
+    }
     case CallState::Confirmed:
         if (!s_.connectedAt)
             s_.connectedAt = deps_.clock->now();
@@ -162,6 +180,21 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         break;
     }
     emit changed();
+}
+
+// A call not answered yet gives way to a newer one. It leaves its entry in the history (a
+// missed call, or one of ours that nobody answered); ours is cancelled, for nobody could see or
+// end it any more. An incoming one is left to its caller.
+void SipService::replaceUnansweredCall() {
+    const auto replaced = std::exchange(s_.currentCall, nullptr);
+    _recordHistory(replaced);
+    if (s_.incomingShown && deps_.desktop.withdrawIncoming)
+        deps_.desktop.withdrawIncoming();
+    s_.incomingShown = false;
+    // Forgotten before the cancel, whose end may arrive while it is sent.
+    s_.currentCallId.reset();
+    if (replaced->direction() == sip::CallDirection::Outgoing)
+        replaced->hangup();
 }
 
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
@@ -181,6 +214,7 @@ void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr
     s_.currentUa.reset();
     s_.isMuted = false;
     s_.isHeld = false;
+    heldByFarEnd_ = false;
     s_.callState = event.state;
     continueConsultation(account);
     emit changed();
@@ -209,8 +243,11 @@ void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneC
         });
 }
 
+// Answers the call that is current when asked: one that took its place during the waits is
+// left ringing for the user to answer.
 QCoro::Task<void> SipService::answer() {
     const auto alive = alive_;
+    const std::shared_ptr<PhoneCall> asked = s_.currentCall;
     co_await _ensureMicPermission();
     if (!*alive || s_.currentUa.expired())
         co_return;
@@ -219,8 +256,8 @@ QCoro::Task<void> SipService::answer() {
         co_return;
     // Our media engine opens the devices the constraints name when the answer creates it, so
     // a selection before the answer only matters when the call already has media.
-    if (s_.currentCall && s_.currentCall->media() && deps_.desktop.applyToCall) {
-        const std::weak_ptr<PhoneCall> weak = s_.currentCall;
+    if (s_.currentCall && s_.currentCall == asked && asked->media() && deps_.desktop.applyToCall) {
+        const std::weak_ptr<PhoneCall> weak = asked;
         co_await deps_.desktop.applyToCall(
             [weak] {
                 const auto call = weak.lock();
@@ -230,10 +267,10 @@ QCoro::Task<void> SipService::answer() {
         if (!*alive)
             co_return;
     }
-    if (!s_.currentCall)
+    if (!s_.currentCall || s_.currentCall != asked)
         co_return;
-    s_.currentCall->answer(constraints);
-    applyDevices(s_.currentCall, 15);
+    asked->answer(constraints);
+    applyDevices(asked, 15);
 }
 
 void SipService::hangup() {
@@ -318,6 +355,12 @@ void SipService::_stopDurationTimer() {
     s_.callDuration = 0ms;
 }
 
+SipAccount SipService::currentAccount() const {
+    if (const auto conn = s_.currentUa.lock())
+        return conn->account;
+    return s_.activeAccount.value_or(SipAccount{});
+}
+
 bool SipService::isIncoming() const {
     return s_.currentCall && s_.currentCall->direction() == sip::CallDirection::Incoming;
 }
@@ -358,7 +401,7 @@ QString SipService::callStatusText() const {
     case CallState::Stream:
         return formatDuration(s_.callDuration);
     case CallState::Hold:
-        return text::onHold;
+        return s_.isHeld || !heldByFarEnd_ ? text::onHold : text::heldByFarEnd;
     // Mute and resume change a flag, not the call's stage: a held call still says so, and a
     // connected one keeps showing how long it runs.
     case CallState::Muted:
@@ -366,6 +409,8 @@ QString SipService::callStatusText() const {
     case CallState::Unhold:
         if (s_.isHeld)
             return text::onHold;
+        if (heldByFarEnd_)
+            return text::heldByFarEnd;
         return isConnected() ? formatDuration(s_.callDuration) : QString();
     default:
         return {};

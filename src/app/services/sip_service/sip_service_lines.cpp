@@ -1,16 +1,21 @@
 #include "app/services/sip_service/sip_service_private.h"
 
+#include "app/services/sip_service/account_passwords.h"
+
 #include "app/services/foreground_task.h"
 #include "app/services/gateway_service.h"
 #include "app/services/presence_service.h"
 #include "app/services/sip_service/line_settings.h"
 #include "platform/debug_log.h"
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace zadi::app {
 
 namespace text = sip_service_text;
+using sip::CallState;
 using sip::RegistrationState;
 
 namespace {
@@ -34,11 +39,41 @@ void SipService::stopLine(const QString& id) {
         return;
     const auto conn = found->second;
     s_.lines.erase(found);
+    stopConn(conn);
+}
+
+// The calls of a stopping line end as any call ends: the user agent reports the ends of the
+// calls it hangs up, and a call it lets go without a word (an INVITE not yet answered) is ended
+// here. The lamps subscribed on the line go with it, to be subscribed again on the next one.
+void SipService::stopConn(const std::shared_ptr<AccountConn>& conn) {
+    if (blfLine_.lock() == conn) {
+        s_.blfSubscribed = false;
+        blfQueue_.clear();
+        blfPacer_.cancel();
+    }
     conn->stop();
+    const QString cancelled = QStringLiteral("Canceled");
+    if (s_.consultCall && consultUa_.lock() == conn)
+        _onCall(conn->account, s_.consultCall,
+                {CallState::Failed, sip::Originator::Local, cancelled});
+    if (s_.currentCall && s_.currentUa.lock() == conn) {
+        const sip::CallEvent end =
+            isConnected()
+                ? sip::CallEvent{CallState::Ended, sip::Originator::Local, QStringLiteral("BYE")}
+                : sip::CallEvent{CallState::Failed, sip::Originator::Local, cancelled};
+        _onCall(conn->account, s_.currentCall, end);
+    }
 }
 
 void SipService::_connect(const SipAccount& account) {
     stopLine(account.id);
+    // Without its password the line would only be refused: it starts when the password arrives
+    // from the credential store or the user gives it.
+    if (account.password.isEmpty() &&
+        (passwords_->stateOf(account.id) != AccountPasswords::State::Given)) {
+        waitingForPassword_.insert(account.id);
+        return;
+    }
     auto conn = std::make_shared<AccountConn>();
     conn->account = account;
     const std::weak_ptr<bool> listening = conn->listening;
@@ -105,7 +140,11 @@ void SipService::_onReg(const SipAccount& account, RegistrationState state) {
             if (s_.pendingDial) {
                 const QString number = *s_.pendingDial;
                 s_.pendingDial.reset();
-                call(number);
+                // Kept for later it would be dialled by surprise: dropped, and the user told.
+                if (callUp())
+                    refuseDialDuringCall(number);
+                else
+                    call(number);
             }
         }
     } else if (state == RegistrationState::Unregistered ||
@@ -160,6 +199,8 @@ QString SipService::status() const {
     if (!s_.activeAccount)
         return text::offline;
     const QString& id = s_.activeAccount->id;
+    if (needsPassword(id) && !lineOf(id))
+        return text::passwordNeeded;
     const RegistrationState state = registrationOf(id);
     const auto trunk = s_.trunkStates.find(id);
     const bool rejected =
@@ -189,11 +230,10 @@ void SipService::unregister() {
     PresenceService::stopAll();
     for (const SipAccount& account : s_.accounts)
         GatewayService::removeDevice(account.authUser, account.domain);
-    auto lines = std::move(s_.lines);
-    s_.lines.clear();
+    const auto lines = std::exchange(s_.lines, {});
+    for (const auto& [id, conn] : lines)
+        stopConn(conn);
     s_.regStates.clear();
-    for (auto& [id, conn] : lines)
-        conn->stop();
     ForegroundServiceManager::start();
     s_.activeAccount.reset();
     emit changed();

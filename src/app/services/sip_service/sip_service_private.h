@@ -2,6 +2,7 @@
 // Index of SipService's implementation, one file per concern:
 //   sip_service.cpp           construction, start-up, lifecycle, the QML-facing wrappers
 //   sip_service_accounts.cpp  the account list, the active account, the stored accounts
+//   account_passwords.cpp     the accounts' passwords in the credential store (a class of its own)
 //   sip_service_lines.cpp     one line per account, registration, grace and retry, status
 //   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
 //   sip_service_transfer.cpp  blind and attended transfer
@@ -22,10 +23,11 @@ struct SipService::AccountConn {
     std::unique_ptr<Line> line;
     std::shared_ptr<bool> listening = std::make_shared<bool>(true);
 
-    // Removes the bindings, closes the connection and stops listening; failures are ignored.
+    // Removes the bindings and closes the connection, then stops listening: the ends of the
+    // calls the user agent hangs up on the way still reach the service. Failures are ignored.
     void stop() {
-        *listening = false;
         line->stop();
+        *listening = false;
     }
 };
 
@@ -35,16 +37,24 @@ inline const QString badPassword = QStringLiteral("Senha inválida");
 inline const QString online = QStringLiteral("Online");
 inline const QString registering = QStringLiteral("Registrando…");
 inline const QString registrationFailed = QStringLiteral("Falha no registro");
+inline const QString passwordNeeded = QStringLiteral("Senha necessária");
 inline const QString unknownCaller = QStringLiteral("Desconhecido");
 inline const QString incomingCall = QStringLiteral("Chamada recebida");
 inline const QString starting = QStringLiteral("Iniciando…");
 inline const QString connecting = QStringLiteral("Conectando…");
 inline const QString calling = QStringLiteral("Chamando…");
 inline const QString onHold = QStringLiteral("Em espera");
+inline const QString heldByFarEnd = QStringLiteral("Em espera pelo outro lado");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
 inline const QString nothingToDial = QStringLiteral("Digite um número ou endereço para ligar.");
+// Followed by the number, then a full stop.
+inline const QString callInProgress =
+    QStringLiteral("Há uma chamada em andamento; encerre-a antes de ligar para ");
+inline const QString transferNotSent = QStringLiteral("Não foi possível transferir a chamada.");
+// Followed by what was typed.
+inline const QString badTransferTarget = QStringLiteral("Destino inválido para transferência: ");
 } // namespace sip_service_text
 
 namespace sip_service_keys {
@@ -57,9 +67,6 @@ inline const QString volume = QStringLiteral("pref_vol");
 inline const QString blfExts = QStringLiteral("blf_exts");
 inline const QString history = QStringLiteral("call_history");
 } // namespace sip_service_keys
-
-// The credential store's key of an account's password.
-QString passwordKey(const QString& accountId);
 
 // Two records of the same account: the same user on the same server.
 inline bool sameAccount(const SipAccount& a, const SipAccount& b) {

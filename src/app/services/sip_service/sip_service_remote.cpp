@@ -119,6 +119,8 @@ QCoro::Task<void> SipService::applyRemoteAccounts(QList<SipAccount> incoming) {
     }
     if (!s_.activeAccount && !s_.accounts.isEmpty())
         s_.activeAccount = s_.accounts.first();
+    // A merged duplicate may have taken the lamps' line with it.
+    _subscribeBlf();
     co_await _persistAccounts();
     co_await _ensurePermissions();
     if (*alive)

@@ -1,6 +1,7 @@
 #include "app/services/sip_service/sip_service_private.h"
 
 #include "platform/debug_log.h"
+#include "sip/ua/user_agent.h"
 
 #include <utility>
 
@@ -21,7 +22,8 @@ constexpr qsizetype kReleasedCallsKept = 8;
 
 } // namespace
 
-bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
+bool SipService::handleConsultEvent(const SipAccount& account,
+                                    const std::shared_ptr<PhoneCall>& call,
                                     const sip::CallEvent& event) {
     if (s_.consultCall && call->id() == s_.consultCall->id()) {
         if (event.state == CallState::Confirmed || event.state == CallState::Stream) {
@@ -33,9 +35,12 @@ bool SipService::handleConsultEvent(const std::shared_ptr<PhoneCall>& call,
         emit changed();
         return true;
     }
-    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id()) {
+    // The wait ends with the call placed for it: an incoming call is no consultation.
+    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id() &&
+        call->direction() == sip::CallDirection::Outgoing) {
         s_.awaitingConsult = false;
         s_.consultCall = call;
+        consultUa_ = lineOf(account.id);
         emit changed();
         return true;
     }
@@ -52,7 +57,7 @@ void SipService::continueConsultation(const SipAccount& account) {
         return;
     s_.currentCall = consult;
     s_.currentCallId = consult->id();
-    s_.currentUa = lineOf(account.id);
+    s_.currentUa = consultUa_;
     s_.callStartedAt = deps_.clock->now();
     s_.connectedAt.reset();
     s_.callDuration = 0ms;
@@ -66,32 +71,46 @@ void SipService::continueConsultation(const SipAccount& account) {
     _startStatsSampling(account, consult);
 }
 
-bool SipService::releasedByTransfer(const PhoneCall& call, sip::CallState state) const {
-    const QString id = call.id();
-    if (!releasedCalls_.contains(id))
-        return false;
-    const bool end = state == CallState::Ended || state == CallState::Failed;
-    return !(end && s_.currentCallId == id);
+bool SipService::releasedByTransfer(const PhoneCall& call) const {
+    return releasedCalls_.contains(call.id());
+}
+
+std::optional<QString> SipService::transferAddress(const QString& target) const {
+    if (!s_.activeAccount)
+        return std::nullopt;
+    const auto uri = sip::targetUri(targetAddress(target), s_.activeAccount->domain);
+    return uri ? std::optional(QString::fromStdString(*uri)) : std::nullopt;
 }
 
 void SipService::transferBlind(const QString& target) {
     if (!s_.currentCall || target.trimmed().isEmpty())
         return;
-    s_.currentCall->refer(targetAddress(target), std::nullopt);
+    const auto address = transferAddress(target);
+    if (!address)
+        emit notice(text::badTransferTarget + target.trimmed());
+    else if (!s_.currentCall->refer(*address, std::nullopt))
+        emit notice(text::transferNotSent);
 }
 
 QCoro::Task<void> SipService::attendedStart(QString target) {
     if (!s_.currentCall || !s_.activeAccount || target.trimmed().isEmpty())
         co_return;
-    s_.consultUri = targetAddress(target);
+    const auto address = transferAddress(target);
+    if (!address) {
+        emit notice(text::badTransferTarget + target.trimmed());
+        co_return;
+    }
+    s_.consultUri = *address;
     s_.currentCall->hold();
     s_.awaitingConsult = true;
     s_.consultConfirmed = false;
+    const quint64 attempt = ++consultAttempt_;
     emit changed();
     const auto alive = alive_;
     co_await _ensureMicPermission();
     const media::AudioConstraints constraints = co_await _audioOptions();
-    if (!*alive)
+    // "Voltar", or another transfer, while the devices were read: this consultation is off.
+    if (!*alive || attempt != consultAttempt_)
         co_return;
     auto conn = s_.currentUa.lock();
     if (!conn && s_.activeAccount)
@@ -112,25 +131,27 @@ void SipService::attendedComplete() {
                                : identifier;
     const sip::ReplacesInfo replaces{callId.toStdString(), consult->remoteTag().toStdString(),
                                      localTag.toStdString()};
-    const bool sent = held->refer(s_.consultUri, replaces);
+    if (!held->refer(s_.consultUri, replaces)) {
+        // Nothing went out: both calls stay as they are, to go back or to try again.
+        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
+        emit notice(text::transferNotSent);
+        return;
+    }
     for (const auto& released : {held, consult}) {
         releasedCalls_.push_back(released->id());
         if (releasedCalls_.size() > kReleasedCallsKept)
             releasedCalls_.removeFirst();
     }
-    if (!sent)
-        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
-
-    s_.currentCall.reset();
-    s_.currentUa.reset();
-    s_.callState = CallState::Ended;
     s_.consultCall.reset();
     s_.consultConfirmed = false;
     s_.awaitingConsult = false;
-    emit changed();
+    // The held call is done for this phone once it is handed over: its history entry, timers
+    // and last figures are closed now, and the next call finds the phone free.
+    endCurrentCall(currentAccount(), held,
+                   {CallState::Ended, sip::Originator::Local, QStringLiteral("Transferred")});
 
     // Both calls end once the far end has reported how the transfer went, at the latest after
-    // the wait; a REFER that never went out has no outcome to wait for.
+    // the wait.
     auto transfer = std::make_shared<PendingTransfer>();
     transfer->held = held;
     transfer->consult = consult;
@@ -142,7 +163,7 @@ void SipService::attendedComplete() {
         pending->consult->hangup();
         std::erase(pendingTransfers_, pending);
     };
-    transfer->deadline = deps_.clock->singleShot(sent ? kTransferOutcomeWait : 0ms, finish);
+    transfer->deadline = deps_.clock->singleShot(kTransferOutcomeWait, finish);
     transfer->finish = finish;
     pendingTransfers_.push_back(transfer);
 }
@@ -156,6 +177,7 @@ void SipService::onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool
 }
 
 void SipService::attendedCancel() {
+    ++consultAttempt_;
     if (s_.consultCall)
         s_.consultCall->hangup();
     s_.consultCall.reset();

@@ -39,13 +39,18 @@ QVariantList SipService::accountList() const {
         QVariantMap map = accountMap(account);
         map.insert(QStringLiteral("registration"), sip::toString(registrationOf(account.id)));
         map.insert(QStringLiteral("active"), isActive(account.id));
+        map.insert(QStringLiteral("needsPassword"), needsPassword(account.id));
         list.push_back(map);
     }
     return list;
 }
 
 QVariantMap SipService::activeAccountMap() const {
-    return s_.activeAccount ? accountMap(*s_.activeAccount) : QVariantMap();
+    if (!s_.activeAccount)
+        return {};
+    QVariantMap map = accountMap(*s_.activeAccount);
+    map.insert(QStringLiteral("needsPassword"), needsPassword(s_.activeAccount->id));
+    return map;
 }
 
 QString SipService::callStateName() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using zadi::app::Brand;
 
 TEST(Brand, SeedColourIsOpaqueAndAcceptsALeadingHash) {
@@ -39,3 +41,58 @@ INSTANTIATE_TEST_SUITE_P(
                       CentralCase{"", "", "", ""}, CentralCase{"wss://:8443", "", "", ""},
                       CentralCase{"not a url at all", "", "", ""},
                       CentralCase{"http://[::1", "", "", ""}));
+
+struct GivenServer {
+    const char* given;
+    std::optional<const char*> url;
+};
+
+class CentralServerGiven : public ::testing::TestWithParam<GivenServer> {};
+
+TEST_P(CentralServerGiven, ReadsAUrlOrAHost) {
+    const auto url = Brand::centralServerUrlOf(QString::fromUtf8(GetParam().given));
+    const QString expected = GetParam().url ? QString::fromUtf8(*GetParam().url) : "(none)";
+    EXPECT_EQ(url.value_or(QStringLiteral("(none)")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CentralServerGiven,
+    ::testing::Values(GivenServer{"wss://central.example:8443", "wss://central.example:8443"},
+                      GivenServer{"  https://central.example  ", "https://central.example"},
+                      GivenServer{"central.example", "wss://central.example:8443"},
+                      GivenServer{"central.example:9443", "wss://central.example:9443"},
+                      GivenServer{"", ""}, GivenServer{"   ", ""},
+                      GivenServer{"wss://:8443", std::nullopt},
+                      GivenServer{"central example", std::nullopt},
+                      GivenServer{"wss://user:pw@central.example", std::nullopt},
+                      GivenServer{"file:///etc/passwd", std::nullopt},
+                      GivenServer{"http://[::1", std::nullopt}));
+
+TEST(Brand, TheCommandLineBeatsTheSettingWhichBeatsTheBuild) {
+    const QString build = Brand::defaultCentralServerUrl();
+    const std::optional<QString> none;
+    const QString a = QStringLiteral("wss://a.example:8443");
+    EXPECT_EQ(Brand::chooseCentralServerUrl(a, QStringLiteral("b.example")), a);
+    EXPECT_EQ(Brand::chooseCentralServerUrl(QString(), QStringLiteral("b.example")), QString())
+        << "an empty option names no central server";
+    EXPECT_EQ(Brand::chooseCentralServerUrl(none, QStringLiteral("b.example")),
+              QStringLiteral("wss://b.example:8443"));
+    EXPECT_EQ(Brand::chooseCentralServerUrl(none, QString()), QString())
+        << "an empty setting names no central server";
+    EXPECT_EQ(Brand::chooseCentralServerUrl(none, none), build);
+
+    QString ignored;
+    EXPECT_EQ(Brand::chooseCentralServerUrl(none, QStringLiteral("não é endereço"), &ignored),
+              build);
+    EXPECT_EQ(ignored, QStringLiteral("não é endereço"));
+}
+
+TEST(Brand, DerivedValuesFollowTheServerChosenForTheRun) {
+    Brand::setCentralServerUrl(QStringLiteral("wss://central.example:8443"));
+    EXPECT_EQ(Brand::centralHost(), QStringLiteral("central.example"));
+    EXPECT_EQ(Brand::privacyUrl(),
+              QStringLiteral("https://central.example/politica-de-privacidade"));
+    Brand::setCentralServerUrl(QString());
+    EXPECT_EQ(Brand::centralHost(), QString());
+    EXPECT_EQ(Brand::termsUrl(), QString());
+}

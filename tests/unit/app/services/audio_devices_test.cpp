@@ -400,6 +400,25 @@ TEST_F(AudioDevicesTest, RingtoneStartsOnTheRingerOrTheGivenDevice) {
     EXPECT_EQ(logLines(), QStringList{"audio: campainha falhou: sem som"});
 }
 
+TEST_F(AudioDevicesTest, ATestToneStillStartingWhenACallRingsIsNoTest) {
+    wait(devices_.init());
+    bool hold = true;
+    channel_.handle(QStringLiteral("ringStart"), [&](QVariant) -> QCoro::Task<QVariant> {
+        while (hold)
+            co_await clock_.sleep(10ms);
+        co_return QVariant(true);
+    });
+    auto testing = devices_.ringTestStart(QStringLiteral("speakers"));
+    auto ringing = devices_.ringStart();
+    EXPECT_TRUE(devices_.callRinging());
+    hold = false;
+    clock_.advance(10ms);
+    EXPECT_FALSE(wait(std::move(testing))) << "the call has the player";
+    EXPECT_TRUE(wait(std::move(ringing)));
+    wait(devices_.ringTestStop());
+    EXPECT_TRUE(channel_.callsOf(QStringLiteral("ringStop")).empty());
+}
+
 TEST_F(AudioDevicesTest, StopsAndMeterNeverFail) {
     for (const char* method : {"ringStop", "micTestStop", "micTestStart", "micLevel"})
         channel_.fail(QString::fromLatin1(method), QStringLiteral("failed"), QStringLiteral("x"));

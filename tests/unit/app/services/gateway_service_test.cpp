@@ -95,14 +95,14 @@ TEST_F(GatewayTest, PresenceLeavesOutAnEmptyDeviceIdAndToken) {
 }
 
 // The connection time-out limits only getting connected: a server that takes longer than that
-// to answer is waited for, and the reply carries the measured exchange time, which a step of
-// the system's date and time meanwhile does not change.
+// to answer, within the exchange's deadline, is waited for, and the reply carries the measured
+// exchange time, which a step of the system's date and time meanwhile does not change.
 TEST_F(GatewayTest, PresenceWaitsPastTheConnectTimeoutForASlowServerAndMeasuresIt) {
     sim().script("/presence", {{"hang", true}, {"json", QJsonObject{{"auth", "none"}}}});
     auto task = GatewayService::sendPresence(fullBeat(sim().host()));
     ASSERT_TRUE(sim().waitForRequests("/presence", 1));
-    // The client saw its request go out: the connection limit is over.
-    ASSERT_TRUE(zadi::test::spinUntil([&] { return clock().pendingTimers() == 0; }));
+    // The client saw its request go out: only the deadline is left.
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return clock().pendingTimers() == 1; }));
     clock().advance(20s);
     clock().setWallTime(clock().now() - 1h);
     sim().command({{"cmd", "release"}});
@@ -110,6 +110,103 @@ TEST_F(GatewayTest, PresenceWaitsPastTheConnectTimeoutForASlowServerAndMeasuresI
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["auth"], "none");
     EXPECT_EQ((*reply)["_rtt_ms"], 20000);
+}
+
+// Whatever the server does, an exchange ends 30 s after it began: the phone lets go of the
+// connection, and the caller hears why.
+TEST_F(GatewayTest, AnExchangeEndsAtItsDeadline) {
+    sim().command({{"cmd", "signup_code"}, {"code", "SIGN-1"}});
+    sim().script("/self-provision", {{"stream", "drip"}, {"interval", 0.05}});
+    bool finished = false;
+    QString message;
+    auto watcher = [&]() -> QCoro::Task<void> {
+        try {
+            co_await GatewayService::selfProvision(sim().host(), "Acme", "Recepção", "SIGN-1",
+                                                   "pbx.acme", "s3cret", 5060, "201");
+        } catch (const GatewayError& error) {
+            message = error.message();
+        }
+        finished = true;
+    }();
+    ASSERT_TRUE(sim().waitForRequests("/self-provision", 1));
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return clock().pendingTimers() == 1; }));
+    clock().advance(29'900ms);
+    zadi::test::spinFor(100ms);
+    EXPECT_FALSE(finished);
+    clock().advance(100ms);
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return finished; }));
+    EXPECT_EQ(message, "O servidor não respondeu a tempo.");
+    // The server finds the connection gone long before its reply is out.
+    ASSERT_TRUE(zadi::test::spinUntil(
+        [&] { return sim().requests("/self-provision")[0].contains("streamed"); }));
+    EXPECT_LT(sim().requests("/self-provision")[0]["streamed"].toInt(), 100);
+}
+
+// Replies far too large, endless or nested too deep: each is refused at the limit it passes,
+// the phone stops reading there (the server could send little of what it meant to), and the
+// heartbeat logs why.
+struct HostileReply {
+    const char* name;
+    QJsonObject script;
+    QString logged;
+};
+
+class HostileReplyTest : public ServiceTest, public testing::WithParamInterface<HostileReply> {};
+
+TEST_P(HostileReplyTest, IsRefusedAtItsLimit) {
+    sim().script("/presence", GetParam().script);
+    EXPECT_FALSE(zadi::test::wait(GatewayService::sendPresence(fullBeat(sim().host()))));
+    ASSERT_EQ(log().lines.size(), 1u);
+    EXPECT_EQ(log().lines[0], QStringLiteral("Presence falhou: ") + GetParam().logged);
+    ASSERT_TRUE(
+        zadi::test::spinUntil([&] { return sim().requests("/presence")[0].contains("streamed"); }));
+    EXPECT_LT(sim().requests("/presence")[0]["streamed"].toDouble(), 16 << 20);
+}
+
+const double kHuge = 400e6;
+
+INSTANTIATE_TEST_SUITE_P(Streams, HostileReplyTest,
+                         testing::Values(HostileReply{"Body400MB",
+                                                      {{"stream", "body"}, {"bytes", kHuge}},
+                                                      "Resposta do servidor acima de 1 MiB."},
+                                         HostileReply{"EndlessChunks",
+                                                      {{"stream", "chunked"}},
+                                                      "Resposta do servidor acima de 1 MiB."},
+                                         HostileReply{"BodyUntilClose",
+                                                      {{"stream", "until_close"}, {"bytes", kHuge}},
+                                                      "Resposta do servidor acima de 1 MiB."},
+                                         HostileReply{"HeaderLine300MB",
+                                                      {{"stream", "header_line"}, {"bytes", 300e6}},
+                                                      "Linha da resposta acima de 8 KiB."},
+                                         HostileReply{"ManyHeaders",
+                                                      {{"stream", "headers"}, {"bytes", 2.4e6}},
+                                                      "Mais de 100 cabeçalhos na resposta."},
+                                         HostileReply{"EndlessContinue",
+                                                      {{"stream", "continue"}},
+                                                      "Cabeçalhos da resposta acima de 64 KiB."},
+                                         HostileReply{"EndlessChunkSize",
+                                                      {{"stream", "chunk_size_line"}},
+                                                      "Linha da resposta acima de 8 KiB."},
+                                         HostileReply{
+                                             "GzipTo1GB",
+                                             {{"stream", "gzip"}, {"bytes", 1e9}},
+                                             "Resposta do servidor acima de 1 MiB descomprimida."},
+                                         HostileReply{"Nested300000",
+                                                      {{"stream", "deep"}, {"depth", 300'000}},
+                                                      "Resposta do servidor acima de 1 MiB."},
+                                         HostileReply{"Nested150000",
+                                                      {{"stream", "deep"}, {"depth", 150'000}},
+                                                      "JSON aninhado além de 64 níveis"}),
+                         zadi::test::CaseName());
+
+TEST_F(GatewayTest, ALineBreakInAHeaderValueSendsNothing) {
+    QString failure = failureOf([&] {
+        zadi::test::wait(GatewayService::selfProvision(sim().host(), "Acme", "Recepção",
+                                                       "SIGN-1\r\nX-Admin: 1", "pbx.acme", "s3cret",
+                                                       5060, "201"));
+    });
+    EXPECT_EQ(failure, "other: Pedido com quebra de linha num cabeçalho.");
+    EXPECT_TRUE(sim().requests().isEmpty());
 }
 
 struct PresenceFailure {
@@ -145,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         PresenceFailure{"TruncatedJson", {{"body", "{\"auth\":\"o"}}, true},
         PresenceFailure{"NotUtf8", {{"body_hex", "7b2261757468223a22ff227d"}}, true},
         PresenceFailure{"CutOff", {{"body", "{\"auth\":\"ok\"}"}, {"truncate", true}}, true},
-        // Qt sends a request again a few times when the connection closes before any reply.
-        PresenceFailure{"ClosedWithoutReply", {{"close", true}, {"times", 10}}, true}),
+        PresenceFailure{"ClosedWithoutReply", {{"close", true}}, true}),
     zadi::test::CaseName());
 
 TEST_F(GatewayTest, PresenceToAnUnreachableServerLogsTheConnectionMessage) {

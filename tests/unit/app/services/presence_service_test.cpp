@@ -106,6 +106,33 @@ TEST_F(PresenceTest, StopAllCancelsTheTimerAtOnce) {
     EXPECT_EQ(beats().size(), 2u);
 }
 
+// A gateway that takes 90 s per heartbeat: the next minute's round does not start while the last
+// one is under way, so the phone never has more than one timed heartbeat waiting on it.
+TEST_F(PresenceTest, ASlowRoundIsNotDoubledByTheNextMinute) {
+    int sent = 0;
+    PresenceService::configure(
+        {&clock(), &config(), {}, [&](zadi::app::PresenceBeat) {
+             ++sent;
+             return [](zadi::platform::Clock& slow) -> QCoro::Task<zadi::app::JsonReply> {
+                 co_await slow.sleep(90s);
+                 co_return zadi::app::JsonReply{};
+             }(clock());
+         }});
+    PresenceService::start("201", "gw.test");
+    PresenceService::start("202", "gw.test");
+    EXPECT_EQ(sent, 2); // at once, for each new extension
+    clock().advance(60s);
+    EXPECT_EQ(sent, 3); // the round begins with 201
+    clock().advance(60s);
+    EXPECT_EQ(sent, 3) << "a second round began while the first was waiting";
+    clock().advance(30s);
+    EXPECT_EQ(sent, 4); // the first round goes on with 202 and ends at 240 s
+    clock().advance(150s);
+    EXPECT_EQ(sent, 5); // the round of 300 s
+    PresenceService::stopAll();
+    clock().advance(300s); // the heartbeats under way end
+}
+
 // "rtt_ms" is the duration of the previous answered heartbeat of the extension.
 TEST_F(PresenceTest, RoundTripComesFromThePreviousAnsweredHeartbeat) {
     sim().script("/presence", {{"hang", true}, {"json", QJsonObject{{"auth", "none"}}}});

@@ -5,12 +5,14 @@
 #include "app/services/onboarding_service.h"
 #include "app/services/provisioning.h"
 #include "platform/app_clock.h"
+#include "json/nested.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using zadi::app::OnboardingService;
 using zadi::app::parseProvisioning;
+using zadi::test::nested;
 using zadi::test::ServiceTest;
 
 namespace {
@@ -155,6 +157,32 @@ TEST(ParseProvisioning, IdenticalEntriesGetDistinctIds) {
     EXPECT_NE(result.accounts[0].id, result.accounts[1].id);
 }
 
+// A text over 256 KiB is refused before it is read, however good its JSON: the user is told why,
+// and a server or a paste cannot make the window parse megabytes. Exactly at the limit it reads
+// (the bulk sits in a member that no account field reads, so no field is too long).
+TEST(ProvisioningSize, ATextOver256KiBIsRefusedBeforeItIsRead) {
+    const auto account = [](qsizetype size) {
+        const QString head = QStringLiteral(R"({"sipusername":"201","subdomain":"acme","notes":")");
+        const QString tail = QStringLiteral(R"("})");
+        return head + QString(size - head.size() - tail.size(), QLatin1Char('x')) + tail;
+    };
+    const QString atLimit = account(256 * 1024);
+    const QString over = account(256 * 1024 + 1);
+    const std::string tooLarge = "Configuração grande demais (mais de 256 KiB).";
+    const auto errorOf = [](const zadi::app::ProvisioningResult& result) {
+        return result.error.value_or(QStringLiteral("(accepted)")).toStdString();
+    };
+    EXPECT_EQ(errorOf(parseProvisioning(atLimit)), "(accepted)");
+    EXPECT_EQ(errorOf(parseProvisioning(over)), tooLarge);
+    EXPECT_EQ(errorOf(zadi::test::wait(OnboardingService::resolveConfig(atLimit, QString()))),
+              "(accepted)");
+    EXPECT_EQ(errorOf(zadi::test::wait(OnboardingService::resolveConfig(over, QString()))),
+              tooLarge);
+    // Counted in bytes of UTF-8, as the text travels and is stored.
+    const QString wide = account(128 * 1024 + 100).replace(QLatin1Char('x'), QChar(0x00E7));
+    EXPECT_EQ(errorOf(parseProvisioning(wide)), tooLarge);
+}
+
 struct ResolveCase {
     const char* name;
     const char* text;
@@ -221,6 +249,94 @@ TEST_F(ResolveConfigTest, AnUnreachableCentralServerRefusesTheFirstHost) {
     const auto result = zadi::test::wait(OnboardingService::resolveConfig(
         R"({"sipusername":"201","subdomain":"acme","wss":"wss://edge1/ws"})", closed));
     EXPECT_EQ(result.error.value_or(""), "Domínio não autorizado: edge1");
+}
+
+} // namespace
+
+namespace {
+
+// Texts nested far deeper than any configuration (and small enough to be read that far), as a
+// hostile QR code or file could be: each is refused as unreadable, both by the reader and by the
+// sign-in gate.
+TEST(HostileProvisioning, DeeplyNestedTextsAreRefusedAsUnreadable) {
+    const std::string account = R"({"user":"201","domain":"acme","x":)";
+    const std::pair<const char*, std::string> texts[] = {
+        {"objects", nested(R"({"a":)", "}", 40'000)},
+        {"arrays", nested("[", "]", 120'000)},
+        {"inside an account", account + nested("[", "]", 120'000) + "}"},
+        {"just past the limit", account + nested("[", "]", 64) + "}"},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const QString qtext = QString::fromStdString(text);
+        EXPECT_EQ(parseProvisioning(qtext).error.value_or(""),
+                  "Não parece um QR de configuração (JSON inválido).");
+        EXPECT_EQ(
+            zadi::test::wait(OnboardingService::resolveConfig(qtext, QString())).error.value_or(""),
+            "Não parece uma configuração válida.");
+    }
+    EXPECT_TRUE(
+        parseProvisioning(QString::fromStdString(account + nested("[", "]", 63) + "}")).ok());
+}
+
+// A list of `count` accounts 1000, 1001, ... on acme.
+std::string accountList(int count) {
+    std::string text = R"({"sipaccounts":[)";
+    for (int i = 0; i < count; ++i)
+        text +=
+            (i ? "," : "") + (R"({"user":")" + std::to_string(1000 + i) + R"(","domain":"acme"})");
+    return text + "]}";
+}
+
+std::string accountWith(const char* key, qsizetype length) {
+    return R"({"sipusername":"201","domain":"acme",")" + std::string(key) + R"(":")" +
+           std::string(std::size_t(length), 'x') + R"("})";
+}
+
+// What one text may carry: at most 32 accounts (entries that give none do not count), names and
+// hosts of at most 256 characters shown on screen, a URL of at most 2048. Past any of them the
+// whole text is refused with its own message, which the sign-in gate passes on. (A text of some
+// ten thousand accounts is past the reader's 256 KiB and unreadable before it is counted.)
+TEST(ProvisioningLimits, ATextPastALimitIsRefusedWhole) {
+    const std::string longUrl =
+        R"({"user":"201","wss":"wss://edge1/)" + std::string(2048, 'p') + R"("})";
+    const struct {
+        const char* name;
+        std::string text;
+        QString error;
+    } cases[] = {
+        {"32 accounts", accountList(32), ""},
+        {"33 accounts", accountList(33), "Esta configuração tem contas demais (o máximo é 32)."},
+        {"5000 accounts", accountList(5'000),
+         "Esta configuração tem contas demais (o máximo é 32)."},
+        {"33 entries, one without a user", accountList(32).insert(16, R"({"domain":"acme"},)"), ""},
+        {"name of 256", accountWith("displayname", 256), ""},
+        {"name of 257", accountWith("displayname", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"pairing-code-sized name", accountWith("name", 3000),
+         "Esta configuração tem um campo longo demais."},
+        {"host of 257", accountWith("pbxHost", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"password of 257", accountWith("senha", 257),
+         "Esta configuração tem um campo longo demais."},
+        {"url of 2048", R"({"user":"201","wss":"wss://edge1/)" + std::string(2036, 'p') + R"("})",
+         ""},
+        {"url of 2049", longUrl, "Esta configuração tem um campo longo demais."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromStdString(c.text);
+        const auto parsed = parseProvisioning(text);
+        EXPECT_EQ(parsed.error.value_or(""), c.error);
+        EXPECT_EQ(parsed.ok(), c.error.isEmpty());
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(parsed.accounts.isEmpty());
+            EXPECT_EQ(zadi::test::wait(OnboardingService::resolveConfig(text, QString()))
+                          .error.value_or(""),
+                      c.error);
+        }
+    }
+    EXPECT_EQ(parseProvisioning(QString::fromStdString(accountList(32))).accounts.size(), 32);
 }
 
 } // namespace

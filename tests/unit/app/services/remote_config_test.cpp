@@ -3,7 +3,10 @@
 
 #include "remote_config_fixture.h"
 
+#include "../../../support/app/held_credential_store.h"
+
 #include "platform/fake_secure_random.h"
+#include "json/nested.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 using zadi::app::JsonReply;
 using zadi::app::MalformedReply;
@@ -62,6 +66,35 @@ TEST_F(RemoteConfigTest, InitReadsProtectedOrLegacyTokenAndStoredSettings) {
 
     prefs().setString("rc_settings", "{truncated");
     EXPECT_TRUE(makeConfig(sim().host())->settings().isEmpty());
+}
+
+// A keyring that is slow to give the token's key (its unlock prompt is open) holds up neither
+// the start-up nor what the preferences hold: the device id and the settings are there at once,
+// and the token once the key arrives.
+TEST_F(RemoteConfigTest, InitDoesNotWaitForTheKeyringForTheIdAndSettings) {
+    zadi::test::HeldCredentialStore keyring;
+    keyring.hold = false;
+    zadi::platform::TokenProtector keyringProtector(keyring);
+    prefs().setString("rc_device_token", zadi::test::wait(keyringProtector.protect("tok-held")));
+    prefs().setString("rc_settings", R"({"dnd":true})");
+    const QString deviceId = config().deviceId();
+
+    keyring.hold = true;
+    zadi::platform::TokenProtector nextRun(keyring);
+    RemoteConfig::Dependencies deps;
+    deps.preferences = &prefs();
+    deps.centralHost = sim().host();
+    deps.tokenProtector = &nextRun;
+    RemoteConfig loaded(std::move(deps));
+    bool done = false;
+    QCoro::connect(loaded.init(), &loaded, [&done] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(loaded.deviceId(), deviceId);
+    EXPECT_EQ(loaded.settings().value("dnd"), QVariant(true));
+    EXPECT_EQ(loaded.token(), QString());
+    keyring.release();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(loaded.token(), "tok-held");
 }
 
 TEST_F(RemoteConfigTest, PairsThroughTheCentralServer) {
@@ -135,6 +168,69 @@ TEST_F(RemoteConfigTest, PairingFailuresAnswerErroAndAreLogged) {
     EXPECT_EQ(log().lines[0], "RemoteConfig /pair/poll -> 500");
     EXPECT_TRUE(log().lines[1].startsWith("RemoteConfig /pair/start falhou: "));
     EXPECT_EQ(log().lines[2], "RemoteConfig /pair/poll falhou: Sem conexão com o servidor.");
+}
+
+// A central server that takes longer than the screen's 5 s between polls: no poll starts while
+// one is waiting, so at most one connection is held, and that one until the deadline.
+TEST_F(RemoteConfigTest, OnePollAtATime) {
+    sim().script("/pair/poll", {{"hang", true}});
+    QString first;
+    auto waiting = [&]() -> QCoro::Task<void> { first = co_await config().poll(); }();
+    ASSERT_TRUE(sim().waitForRequests("/pair/poll", 1));
+    for (int tick = 0; tick < 5; ++tick) {
+        clock().advance(5s);
+        EXPECT_EQ(zadi::test::wait(config().poll()), "aguardando");
+    }
+    EXPECT_EQ(sim().requests("/pair/poll").size(), 1);
+    EXPECT_EQ(sim().command({{"cmd", "connections"}})["most"].toInt(), 1);
+    clock().advance(5s);
+    ASSERT_TRUE(zadi::test::spinUntil([&] { return !first.isEmpty(); }));
+    EXPECT_EQ(first, "erro");
+    EXPECT_EQ(log().lines.back(),
+              "RemoteConfig /pair/poll falhou: O servidor não respondeu a tempo.");
+    sim().command({{"cmd", "release"}});
+    EXPECT_EQ(zadi::test::wait(config().poll()), "unknown");
+}
+
+// Replies nested far deeper than the server's real ones, at the top or inside a member the phone
+// reads (the code it shows, the settings it keeps): each is an unreadable reply, and nothing of
+// it reaches the device's state.
+TEST_F(RemoteConfigTest, RepliesNestedPastTheLimitAreUnreadable) {
+    const std::string deep = zadi::test::nested(R"({"a":)", "}", 150'000);
+    sim().script("/pair/start", {{"body", QString::fromStdString(deep)}});
+    EXPECT_FALSE(zadi::test::wait(config().startPairing()));
+    sim().script("/pair/start", {{"body", QString::fromStdString(R"({"code":)" + deep + "}")}});
+    EXPECT_FALSE(zadi::test::wait(config().startPairing()));
+    sim().script("/pair/poll",
+                 {{"body", QString::fromStdString(
+                               R"({"status":"bound","token":"t","settings_version":1,"settings":)" +
+                               deep + "}")}});
+    EXPECT_EQ(zadi::test::wait(config().poll()), "erro");
+    EXPECT_TRUE(config().token().isEmpty());
+    EXPECT_TRUE(config().settings().isEmpty());
+    ASSERT_EQ(log().lines.size(), 3u);
+    EXPECT_EQ(log().lines[0], "RemoteConfig /pair/start falhou: JSON aninhado além de 64 níveis");
+    EXPECT_EQ(log().lines[2], "RemoteConfig /pair/poll falhou: JSON aninhado além de 64 níveis");
+
+    // Stored settings that deep (a preferences file written by something else) are dropped.
+    prefs().setString("rc_settings", QString::fromStdString(R"({"dnd":)" + deep + "}"));
+    EXPECT_TRUE(makeConfig(sim().host())->settings().isEmpty());
+}
+
+// A code longer than the pairing screen shows is refused like a failed request: the screen then
+// offers "Tentar de novo" instead of a code that runs off its edge.
+TEST_F(RemoteConfigTest, APairingCodeTooLongToShowIsRefused) {
+    sim().script("/pair/start", {{"json", QJsonObject{{"code", "ABCDEF123456"}}}});
+    ASSERT_TRUE(zadi::test::wait(config().startPairing()));
+    for (const qsizetype length : {13, 3000}) {
+        sim().script("/pair/start", {{"json", QJsonObject{{"code", QString(length, u'7')}}}});
+        QSignalSpy changed(&config(), &RemoteConfig::changed);
+        EXPECT_FALSE(zadi::test::wait(config().startPairing())) << length;
+        EXPECT_EQ(config().code(), "ABCDEF123456");
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(log().lines.back(),
+                  QStringLiteral("RemoteConfig /pair/start: código de %1 caracteres").arg(length));
+    }
 }
 
 TEST_F(RemoteConfigTest, AMalformedExpiryFailsThePairingStartAndKeepsTheCode) {

@@ -32,6 +32,8 @@ TEST_P(CommandLineTest, Parses) {
               c.expected.arguments.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(line.error.isEmpty(), c.expected.action != Action::Error);
     EXPECT_EQ(line.provisionFile.toStdString(), c.expected.provisionFile.toStdString());
+    EXPECT_EQ(line.centralServer.value_or(QStringLiteral("(none given)")).toStdString(),
+              c.expected.centralServer.value_or(QStringLiteral("(none given)")).toStdString());
 }
 
 const QString dir = QStringLiteral("/tmp/p1");
@@ -98,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
              {QStringLiteral("--provision")},
              {},
              {Action::Error, {}, {}, {}}},
+        Case{"central_server_url",
+             {QStringLiteral("--central-server"), QStringLiteral("wss://central.example:8443"),
+              link},
+             {},
+             {Action::Run, {}, {link}, {}, {}, QStringLiteral("wss://central.example:8443")}},
+        Case{"central_server_host_only",
+             {QStringLiteral("--central-server=central.example")},
+             {},
+             {Action::Run, {}, {}, {}, {}, QStringLiteral("wss://central.example:8443")}},
+        Case{"central_server_empty_names_none",
+             {QStringLiteral("--central-server"), QString()},
+             {},
+             {Action::Run, {}, {}, {}, {}, QString()}},
+        Case{"central_server_without_url",
+             {QStringLiteral("--central-server")},
+             {},
+             {Action::Error, {}, {}, {}}},
+        Case{"central_server_without_host",
+             {QStringLiteral("--central-server"), QStringLiteral("wss://:8443")},
+             {},
+             {Action::Error, {}, {}, {}}},
         Case{"after_double_dash_nothing_is_an_option",
              {QStringLiteral("--"), QStringLiteral("--version"), QStringLiteral("--profile")},
              {},
@@ -105,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndVersionNamesTheProduct) {
     for (const char* option :
-         {"--profile PASTA", "ZADI_PROFILE", "--provision ARQUIVO", "--version", "-h, --help"}) {
+         {"--profile PASTA", "ZADI_PROFILE", "--provision ARQUIVO", "--central-server URL",
+          "central_server_url", "--version", "-h, --help"}) {
         EXPECT_TRUE(commandLineHelp().contains(QLatin1String(option))) << option;
     }
     EXPECT_TRUE(commandLineHelp().startsWith(QStringLiteral("Uso: quorvix-zadi")));

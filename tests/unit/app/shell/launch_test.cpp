@@ -8,7 +8,9 @@
 #include "host/single_instance.h"
 #include "shell_test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,44 @@ TEST_F(LaunchTest, ASecondLaunchHandsItsLinksToTheRunningOneAndEnds) {
 
     EXPECT_EQ(runProbe(profile(QStringLiteral("a"))), 0);
     EXPECT_EQ(first.nextLine(), QStringLiteral("activated"));
+}
+
+// A later launch with --provision hands the file's text to the running program (which adds the
+// accounts) instead of dropping it; a file that holds no account is refused in the launch that
+// reads it, with the reason and a failing exit status, and reaches nobody.
+TEST_F(LaunchTest, ASecondLaunchHandsItsProvisioningFileToTheRunningOne) {
+    Probe first(profile(QStringLiteral("a")));
+    ASSERT_EQ(first.nextLine(), QStringLiteral("ready"));
+    const QString text =
+        QStringLiteral(R"({"user": "202", "password": "s", "domain": "pbx.test"})");
+    QFile good(root.filePath(QStringLiteral("202.json")));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(text.toUtf8());
+    good.close();
+    EXPECT_EQ(runProbe(profile(QStringLiteral("a")) + QStringList{QStringLiteral("--provision"),
+                                                                  good.fileName(),
+                                                                  QStringLiteral("tel:202")}),
+              0);
+    EXPECT_EQ(first.nextLine(),
+              QStringLiteral("provision ") + QString::fromLatin1(text.toUtf8().toBase64()));
+    EXPECT_EQ(first.nextLine(), linkLine(QStringLiteral("tel:202")));
+    EXPECT_EQ(first.nextLine(), QStringLiteral("activated"));
+
+    QFile bad(root.filePath(QStringLiteral("bad.json")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"nome": "sem conta"})");
+    bad.close();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ZADI_SHELL_PROBE),
+                 profile(QStringLiteral("a")) +
+                     QStringList{QStringLiteral("--provision"), bad.fileName()});
+    ASSERT_TRUE(second.waitForFinished(30'000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAll().contains("Nenhuma conta válida encontrada no QR."));
+    EXPECT_EQ(runProbe(profile(QStringLiteral("a")) + QStringList{QStringLiteral("tel:1")}), 0);
+    EXPECT_EQ(first.nextLine(), linkLine(QStringLiteral("tel:1")))
+        << "the refused file reached the running program";
 }
 
 TEST_F(LaunchTest, ProfilesRunSideBySideAndTheEnvironmentNamesOne) {

@@ -1,6 +1,7 @@
 // Stands for the program in tests of its desktop shell: the same start (command line, profile,
 // single instance, shell channel) without a window. A first launch prints "ready", then
-// "link <base64 of the UTF-8 link>" for every link its shell handler receives and "activated"
+// "link <base64 of the UTF-8 link>" for every link its shell handler receives, "provision <base64
+// of the UTF-8 text>" for every provisioning text a later launch hands over and "activated"
 // whenever a later launch asks for the window; it ends when its standard input closes.
 
 #include "app/launch.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         return *exitCode;
     }
     QCoreApplication app(argc, argv);
+    launch.setProvisioningHandler(
+        [](const QString& text) { say("provision " + text.toUtf8().toBase64()); });
     launch.start([] { say("activated"); }, {});
     zadi::app::DesktopShell::init(
         launch.arguments(), [](const QString& link) { say("link " + link.toUtf8().toBase64()); });

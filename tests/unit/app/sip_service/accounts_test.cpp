@@ -3,6 +3,8 @@
 
 #include "sip_service_fixture.h"
 
+#include <deque>
+
 namespace zadi::app::test {
 namespace {
 
@@ -151,6 +153,55 @@ TEST_F(SipServiceTest, ImportedAccountsReplaceTheSameUserOnTheSameServerAndBecom
     EXPECT_EQ(credentials.secrets["sip:a2"], "changed");
     EXPECT_EQ(service->activeAccount()->id, "n3");
     EXPECT_EQ(preferences.getString("active_account_id"), "n3");
+}
+
+// Writes that take as long as the test says, on the manual clock, in front of a store in memory.
+class SlowCredentials final : public platform::CredentialStore {
+public:
+    SlowCredentials(platform::Clock& clock, platform::CredentialStore& store)
+        : clock_(clock)
+        , store_(store) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_return co_await store_.read(key);
+    }
+    QCoro::Task<bool> write(QString key, QString secret) override {
+        platform::Duration delay{0};
+        if (!delays.empty()) {
+            delay = delays.front();
+            delays.pop_front();
+        }
+        co_await clock_.sleep(delay);
+        co_return co_await store_.write(key, secret);
+    }
+    QCoro::Task<bool> remove(QString key) override { co_return co_await store_.remove(key); }
+
+    // How long the next writes take.
+    std::deque<platform::Duration> delays;
+
+private:
+    platform::Clock& clock_;
+    platform::CredentialStore& store_;
+};
+
+TEST_F(SipServiceTest, OverlappingAccountChangesAreStoredInTheOrderTheyWereMade) {
+    SlowCredentials slow(clock, credentials);
+    store = &slow;
+    make();
+    boot({account("a1", "201")});
+    slow.delays = {2s};
+    auto adding = service->addAccount(account("a2", "202"));
+    auto removing = service->removeAccount("a2");
+    clock.advance(2s);
+    wait(std::move(adding));
+    wait(std::move(removing));
+    ASSERT_EQ(service->accounts().size(), 1);
+    EXPECT_EQ(SipAccount::decodeList(preferences.getString("sip_accounts").value_or("")).size(), 1)
+        << "the older list is not saved last";
+    EXPECT_FALSE(credentials.secrets.contains("sip:a2")) << "no password left of the removed one";
+    EXPECT_EQ(lines.of("202"), nullptr) << "no line for an account removed meanwhile";
+    make();
+    loadAndStart();
+    EXPECT_EQ(service->accounts().size(), 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "sip_service_fixture.h"
 
+#include <functional>
+
 namespace zadi::app::test {
 namespace {
 
@@ -119,6 +121,49 @@ TEST_F(BlfTest, SubscriptionsGoOutPacedAndAgainAfterARegistrationLoss) {
     clock.advance(10s);
     EXPECT_EQ(line->subscriptions.size(), 600);
 }
+
+struct LampLineCase {
+    const char* name;
+    std::function<void(SipService&)> change;
+    // The user of the line that carries the lamps afterwards, and whether it registers anew.
+    const char* user;
+    bool registers;
+};
+
+class LampLine : public SipServiceTest, public ::testing::WithParamInterface<LampLineCase> {};
+
+TEST_P(LampLine, SubscriptionsFollowTheActiveAccountsNewLine) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    lines.of("202")->reportRegistration(RegistrationState::Registered);
+    lines.of("201")->reportRegistration(RegistrationState::Registered);
+    wait(service->setBlfExts({"203"}));
+    ASSERT_EQ(lines.of("201")->subscriptions.size(), 2);
+
+    GetParam().change(*service);
+    FakeLine& carrier = *lines.of(GetParam().user);
+    if (GetParam().registers)
+        carrier.reportRegistration(RegistrationState::Registered);
+    EXPECT_EQ(carrier.subscriptions, (QStringList{"203 presence", "203 dialog"}));
+    carrier.reportNotify(presence("203", "open", "On the phone"));
+    EXPECT_EQ(service->blfStateOf("203"), BlfState::Busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LampLine,
+    ::testing::Values(LampLineCase{"restarted",
+                                   [](SipService& s) { wait(s.addAccount(account("a1", "201"))); },
+                                   "201", true},
+                      LampLineCase{"activeRemoved",
+                                   [](SipService& s) { wait(s.removeAccount("a1")); }, "202",
+                                   false},
+                      LampLineCase{"signedOutAndIn",
+                                   [](SipService& s) {
+                                       wait(s.clearAccount());
+                                       s.unregister();
+                                       wait(s.addAccount(account("a1", "201")));
+                                   },
+                                   "201", true}),
+    CaseName{});
 
 } // namespace
 } // namespace zadi::app::test

@@ -138,8 +138,115 @@ TEST_F(SipServiceTest, ASecondCallBeforeTheFirstIsAnsweredTakesItsPlace) {
     EXPECT_EQ(service->remoteName(), "João");
     EXPECT_EQ(desktopLog, (QStringList{"announce 201 Maria 203", "ring", "withdraw",
                                        "announce 201 João 205", "ring"}));
+    ASSERT_EQ(service->history().size(), 1) << "the replaced call is a missed call";
+    EXPECT_EQ(service->history().front().number, "203");
+    EXPECT_EQ(service->history().front().direction, CallDirection::Incoming);
+    EXPECT_FALSE(service->history().front().connected);
     line.reportCall(first, CallState::Failed, sip::Originator::Remote, "Canceled");
     EXPECT_EQ(service->remoteName(), "João") << "the replaced call's end is not ours";
+    EXPECT_EQ(service->history().size(), 1);
+}
+
+TEST_F(SipServiceTest, AnIncomingCallReplacingOurRingingCallCancelsAndRecordsIt) {
+    FakeLine& line = registeredLine();
+    const auto ours = outgoing("c1", "202");
+    line.reportCall(ours, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(ours, CallState::Progress);
+    const auto caller = incoming("c2", "João", "205");
+    line.reportCall(caller, CallState::CallInitiation);
+    EXPECT_EQ(ours->hangups, 1) << "our call is cancelled, not left ringing unseen";
+    EXPECT_EQ(service->remoteName(), "João");
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().number, "202");
+    EXPECT_EQ(service->history().front().direction, CallDirection::Outgoing);
+    line.reportCall(ours, CallState::Failed, sip::Originator::Local, "Canceled");
+    EXPECT_TRUE(service->isIncoming());
+    EXPECT_EQ(service->history().size(), 1);
+}
+
+TEST_F(SipServiceTest, DoNotDisturbRejectsANewcomerWithoutTouchingOurRingingCall) {
+    FakeLine& line = registeredLine();
+    wait(service->setDnd(true));
+    const auto ours = outgoing("c1", "202");
+    line.reportCall(ours, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(ours, CallState::Progress);
+    const auto caller = incoming("c2", "João", "205");
+    line.reportCall(caller, CallState::CallInitiation);
+    EXPECT_EQ(caller->hangups, 1);
+    EXPECT_EQ(ours->hangups, 0);
+    EXPECT_EQ(service->remoteName(), "202");
+    EXPECT_EQ(service->callStatusText(), "Chamando…");
+    line.reportCall(caller, CallState::Failed, sip::Originator::Local, "Rejected");
+    line.reportCall(ours, CallState::Confirmed);
+    clock.advance(2s);
+    line.reportCall(ours, CallState::Ended);
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().duration, 2s);
+}
+
+TEST_F(SipServiceTest, LinksDuringACallAreRefusedWithAMessage) {
+    FakeLine& line = registeredLine();
+    const auto call = incoming("c1");
+    line.reportCall(call, CallState::CallInitiation);
+    service->dialUrl("tel:300");
+    line.reportCall(call, CallState::Confirmed);
+    service->dialUrl("tel:301");
+    EXPECT_TRUE(line.placed.isEmpty()) << "no call the user cannot see";
+    EXPECT_FALSE(service->pendingDial());
+    EXPECT_EQ(notices,
+              (QStringList{"Há uma chamada em andamento; encerre-a antes de ligar para 300.",
+                           "Há uma chamada em andamento; encerre-a antes de ligar para 301."}));
+    line.reportCall(call, CallState::Ended);
+    service->dialUrl("tel:302");
+    EXPECT_EQ(line.placed, QStringList{"sip:302@pbx.test"});
+}
+
+TEST_F(SipServiceTest, ALinkKeptForRegistrationIsNotDialledIntoACall) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    service->dialUrl("tel:300");
+    FakeLine& other = *lines.of("202");
+    other.reportRegistration(RegistrationState::Registered);
+    const auto call = incoming("c1");
+    other.reportCall(call, CallState::CallInitiation);
+    other.reportCall(call, CallState::Confirmed);
+    lines.of("201")->reportRegistration(RegistrationState::Registered);
+    EXPECT_TRUE(lines.of("201")->placed.isEmpty());
+    EXPECT_FALSE(service->pendingDial()) << "dropped, not dialled later by surprise";
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(SipServiceTest, NoCallIsPlacedBehindACallThatCameUpMeanwhile) {
+    FakeLine& line = registeredLine();
+    constraintsDelay = 50ms;
+    auto dialling = service->call("202");
+    const auto caller = incoming("c1");
+    line.reportCall(caller, CallState::CallInitiation);
+    clock.advance(50ms);
+    wait(std::move(dialling));
+    EXPECT_TRUE(line.placed.isEmpty());
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_TRUE(service->isIncoming());
+
+    line.reportCall(caller, CallState::Confirmed);
+    const auto unseen = outgoing("c2", "209");
+    line.reportCall(unseen, CallState::CallInitiation, sip::Originator::Local);
+    EXPECT_EQ(unseen->hangups, 1) << "a call the phone did not ask for is not kept";
+    EXPECT_EQ(service->remoteName(), "Maria");
+}
+
+TEST_F(SipServiceTest, AnswerTakesTheCallThatWasRingingWhenItWasPressed) {
+    FakeLine& line = registeredLine();
+    const auto first = incoming("c1");
+    line.reportCall(first, CallState::CallInitiation);
+    constraintsDelay = 50ms;
+    auto answering = service->answer();
+    const auto second = incoming("c2", "João", "205");
+    line.reportCall(second, CallState::CallInitiation);
+    clock.advance(50ms);
+    wait(std::move(answering));
+    EXPECT_TRUE(first->answered.empty());
+    EXPECT_TRUE(second->answered.empty()) << "nobody pressed Atender for João";
+    EXPECT_EQ(service->remoteName(), "João");
 }
 
 struct NameCase {
@@ -190,6 +297,34 @@ TEST_F(SipServiceTest, HoldMuteAndTheirTextsFollowTheCallsEvents) {
     EXPECT_EQ(service->callStatusText(), "0:00");
     service->sendDtmf("19#");
     EXPECT_EQ(call->ops.last(), "dtmf 19#");
+}
+
+TEST_F(SipServiceTest, HoldByTheFarEndLeavesEsperaToUs) {
+    FakeLine& line = registeredLine();
+    const auto call = outgoing("c1");
+    line.reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line.reportCall(call, CallState::Confirmed);
+    line.reportCall(call, CallState::Hold, sip::Originator::Remote);
+    EXPECT_FALSE(service->isHeld()) << "Espera shows our own hold only";
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    service->toggleHold();
+    EXPECT_EQ(call->ops, QStringList{"hold"}) << "Espera holds our side";
+    line.reportCall(call, CallState::Hold, sip::Originator::Local);
+    EXPECT_TRUE(service->isHeld());
+    EXPECT_EQ(service->callStatusText(), "Em espera");
+    line.reportCall(call, CallState::Unhold, sip::Originator::Remote);
+    EXPECT_TRUE(service->isHeld()) << "the far end's resume is not ours";
+    EXPECT_EQ(service->callStatusText(), "Em espera");
+    line.reportCall(call, CallState::Hold, sip::Originator::Remote);
+    service->toggleHold();
+    line.reportCall(call, CallState::Unhold, sip::Originator::Local);
+    EXPECT_EQ(call->ops.last(), "unhold");
+    EXPECT_FALSE(service->isHeld());
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    line.reportCall(call, CallState::Muted, sip::Originator::Local);
+    EXPECT_EQ(service->callStatusText(), "Em espera pelo outro lado");
+    line.reportCall(call, CallState::Unhold, sip::Originator::Remote);
+    EXPECT_EQ(service->callStatusText(), "0:00");
 }
 
 TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {

@@ -71,6 +71,20 @@ TEST_F(SipServiceTest, TheRemoteHandlersApplySettingsAndProvisioning) {
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "Não parece um QR de configuração (JSON inválido).");
     }
+    // A text that would open thousands of lines opens none.
+    QString many = QStringLiteral("[");
+    for (int i = 0; i < 5'000; ++i)
+        many += QStringLiteral(R"({"user":"%1","domain":"acme"},)").arg(3000 + i);
+    many.back() = QLatin1Char(']');
+    const int made = lines.made;
+    try {
+        wait(config.onProvision(many));
+        ADD_FAILURE() << "a text of too many accounts fails";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Esta configuração tem contas demais (o máximo é 32).");
+    }
+    EXPECT_EQ(lines.made, made);
+    ASSERT_EQ(service->accounts().size(), 1);
     wait(config.onProvision(R"({"sipusername":"205","sippassword":"pw","subdomain":"acme"})"));
     ASSERT_EQ(service->accounts().size(), 2);
     EXPECT_EQ(service->accounts().at(1).authUser, "205");

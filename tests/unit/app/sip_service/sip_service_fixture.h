@@ -24,6 +24,14 @@ using sip::RegistrationState;
 
 using zadi::test::wait;
 
+// Names each case of a table after its `name` member.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        return info.param.name;
+    }
+};
+
 inline SipAccount account(const QString& id, const QString& user,
                           const QString& domain = "pbx.test") {
     SipAccount a;
@@ -60,12 +68,13 @@ protected:
         SipService::Dependencies deps;
         deps.clock = &clock;
         deps.preferences = &preferences;
-        deps.credentials = &credentials;
+        deps.credentials = store;
         deps.lines = lines.factory();
         deps.centralHost = QStringLiteral("central.test");
         deps.remoteConfig = remoteConfig;
         SipService::Desktop& desktop = deps.desktop;
         desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
+            co_await clock.sleep(constraintsDelay);
             co_return constraints;
         };
         desktop.applyToCall = [this](std::function<media::MediaSession*()>,
@@ -82,6 +91,8 @@ protected:
         desktop.numberFromUrl = [](const QString& url) { return url.section(u':', 1); };
         service = std::make_unique<SipService>(std::move(deps));
         QObject::connect(service.get(), &SipService::changed, [this] { ++notifications; });
+        QObject::connect(service.get(), &SipService::notice,
+                         [this](const QString& message) { notices << message; });
     }
 
     // Stores `accounts` as a saved profile would hold them, then boots: loads and connects.
@@ -118,13 +129,19 @@ protected:
     platform::ManualClock clock;
     platform::MemoryPreferences preferences;
     platform::MemoryCredentialStore credentials;
+    // The credential store the service is made with.
+    platform::CredentialStore* store = &credentials;
     FakeLines lines;
     std::shared_ptr<platform::MemoryLogSink> log;
     std::vector<PresenceBeat> beats;
     media::AudioConstraints constraints;
+    // How long reading the devices for a call takes, on the manual clock.
+    platform::Duration constraintsDelay{0};
     std::vector<int> deviceSelections;
     QStringList desktopLog;
     int notifications = 0;
+    // The short messages the service asked the window to show.
+    QStringList notices;
     RemoteConfig* remoteConfig = nullptr;
     std::unique_ptr<SipService> service;
 };

@@ -36,6 +36,132 @@ TEST_F(TransferTest, BlindTransferRefersTheCurrentCall) {
     EXPECT_FALSE(held->refers.front().replaces);
 }
 
+struct TransferTargetCase {
+    const char* name;
+    const char* typed;
+    const char* address; // "" when the text is no address to transfer to
+};
+
+class TransferTargets : public TransferTest,
+                        public ::testing::WithParamInterface<TransferTargetCase> {};
+
+TEST_P(TransferTargets, FollowTheRuleOfCalls) {
+    const QString address = QString::fromUtf8(GetParam().address);
+    service->transferBlind(QString::fromUtf8(GetParam().typed));
+    wait(service->attendedStart(QString::fromUtf8(GetParam().typed)));
+    if (address.isEmpty()) {
+        EXPECT_TRUE(held->refers.empty());
+        EXPECT_EQ(line->placed.size(), 0);
+        EXPECT_TRUE(held->ops.isEmpty()) << "nothing held for a consultation that cannot be placed";
+        EXPECT_EQ(notices.size(), 2);
+        return;
+    }
+    ASSERT_EQ(held->refers.size(), 1u);
+    EXPECT_EQ(held->refers.front().target, address);
+    EXPECT_EQ(line->placed, QStringList{address});
+    auto call = outgoing("cid-1loc-1", "x");
+    call->localTag_ = "loc-1";
+    line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    ASSERT_EQ(held->refers.size(), 2u);
+    EXPECT_EQ(held->refers.back().target, address);
+    EXPECT_TRUE(held->refers.back().replaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferTargets,
+    ::testing::Values(TransferTargetCase{"extension", " 204 ", "sip:204@pbx.test"},
+                      TransferTargetCase{"userAtHost", "204@pbx.test", "sip:204@pbx.test"},
+                      TransferTargetCase{"userAtHostWithBlanks", " 300@other.test ",
+                                         "sip:300@other.test"},
+                      TransferTargetCase{"sipUri", "sip:205@pbx.test", "sip:205@pbx.test"},
+                      TransferTargetCase{"angleBrackets", "<204>@pbx.test", ""},
+                      TransferTargetCase{"blankInside", "20 4", ""}),
+    CaseName{});
+
+TEST_F(TransferTest, ATransferThatCannotBeSentSaysSoAndKeepsBothCalls) {
+    held->referAccepted = false;
+    service->transferBlind("202");
+    EXPECT_EQ(notices, QStringList{"Não foi possível transferir a chamada."});
+    EXPECT_TRUE(service->hasCurrentCall());
+
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    EXPECT_EQ(notices.size(), 2);
+    EXPECT_NE(std::find(log->lines.begin(), log->lines.end(),
+                        QString("attendedComplete falhou: REFER não enviado")),
+              log->lines.end());
+    clock.advance(1min);
+    EXPECT_EQ(held->hangups, 0) << "the customer is not hung up on";
+    EXPECT_EQ(call->hangups, 0);
+    EXPECT_TRUE(service->hasCurrentCall());
+    EXPECT_TRUE(service->hasConsultCall()) << "still in the consultation, to go back or retry";
+    service->attendedCancel();
+    EXPECT_EQ(held->ops.last(), "unhold");
+    EXPECT_EQ(call->hangups, 1);
+}
+
+TEST_F(TransferTest, TheTransferredCallIsRecordedEvenWhenTheNextCallComesAtOnce) {
+    FakeMedia media;
+    held->mediaSession = &media;
+    clock.advance(10s);
+    ASSERT_TRUE(PresenceService::callFigures().inCall);
+    const auto call = consult("204");
+    line->reportCall(call, CallState::Confirmed);
+    service->attendedComplete();
+    ASSERT_EQ(service->history().size(), 1) << "the transferred call is done for this phone";
+    EXPECT_EQ(service->history().front().number, "203");
+    EXPECT_EQ(service->history().front().duration, 10s);
+    EXPECT_FALSE(PresenceService::callFigures().inCall);
+
+    FakeMedia nextMedia;
+    const auto next = incoming("next-1", "João", "205");
+    next->mediaSession = &nextMedia;
+    line->reportCall(next, CallState::CallInitiation);
+    EXPECT_EQ(next->hangups, 0);
+    line->reportTransfer(held, 200, true);
+    clock.advance(1ms);
+    line->reportCall(next, CallState::Confirmed);
+    line->reportCall(held, CallState::Ended, sip::Originator::Local);
+    line->reportCall(call, CallState::Ended, sip::Originator::Remote);
+    EXPECT_EQ(service->remoteName(), "João");
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_TRUE(PresenceService::callFigures().inCall) << "the next call's figures go on";
+    clock.advance(3s);
+    line->reportCall(next, CallState::Ended);
+    ASSERT_EQ(service->history().size(), 2);
+    EXPECT_EQ(service->history().front().number, "205");
+    EXPECT_EQ(service->history().front().duration, 3s);
+}
+
+TEST_F(TransferTest, GoingBackWhileTheDevicesAreReadPlacesNoConsultation) {
+    constraintsDelay = 50ms;
+    auto starting = service->attendedStart("204");
+    service->attendedCancel();
+    clock.advance(50ms);
+    wait(std::move(starting));
+    EXPECT_TRUE(line->placed.isEmpty());
+    EXPECT_EQ(held->ops, (QStringList{"hold", "unhold"}));
+}
+
+TEST_F(TransferTest, AnIncomingCallDuringTheWaitIsNoConsultation) {
+    constraintsDelay = 50ms;
+    auto starting = service->attendedStart("204");
+    const auto caller = incoming("in-1", "João", "205");
+    line->reportCall(caller, CallState::CallInitiation);
+    EXPECT_FALSE(service->hasConsultCall());
+    EXPECT_EQ(caller->hangups, 1) << "busy with a call: 480";
+    clock.advance(50ms);
+    wait(std::move(starting));
+    const auto call = outgoing("cid-9loc-7", "204");
+    line->reportCall(call, CallState::CallInitiation, sip::Originator::Local);
+    EXPECT_TRUE(service->hasConsultCall());
+    line->reportCall(caller, CallState::Confirmed);
+    EXPECT_FALSE(service->consultConfirmed());
+}
+
 TEST_F(TransferTest, AttendedTransferConsultsThenRefersWithReplaces) {
     const auto call = consult("204");
     EXPECT_EQ(held->ops, QStringList{"hold"});
