@@ -64,7 +64,8 @@ WSS=wss://127.0.0.1:8443
 fail() {
   echo "FAIL [$CASE]: $*" >&2
   for f in "$DIR"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
-  grep -E '(CRITICAL|ALERT): ' "$DIR/kamailio.log" 2>/dev/null | head -n 20 | sed 's/^/kamailio: /' >&2
+  grep -E 'CRITICAL: |exited by a signal' "$DIR/kamailio.log" 2>/dev/null | head -n 20 |
+    sed 's/^/kamailio: /' >&2
   exit 1
 }
 note() { echo "[$CASE] $*"; }
