@@ -35,7 +35,7 @@ demo_pkgs=(
 
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev qml6-module-qttest
-  clang clang-format libclang-rt-14-dev libosip2-dev
+  clang clang-format clang-tidy-14 libclang-rt-14-dev libosip2-dev
   dbus dbus-x11 gnome-keyring libglib2.0-bin xvfb xauth openbox x11-utils wmctrl imagemagick
   at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   sip-tester pulseaudio pulseaudio-utils
