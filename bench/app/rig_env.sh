@@ -75,55 +75,112 @@ PA
   exit 1
 }
 
-# tone_file HZ: a 10-minute tone at -12 dBFS, 16 kHz mono
+# tone_file HZ [ON_MS PERIOD_MS]: a 10-minute tone at -12 dBFS, 16 kHz mono; with ON_MS and
+# PERIOD_MS, bursts of ON_MS that start every PERIOD_MS, silence between them
 tone_file() {
-  /usr/bin/python3 - "$DIR/tone$1.wav" "$1" <<'PY'
+  local path="$DIR/tone$1${2:+-$2-$3}.wav"
+  /usr/bin/python3 - "$path" "$1" "${2:-0}" "${3:-0}" <<'PY'
 import math, struct, sys, wave
-path, hz = sys.argv[1], float(sys.argv[2])
+path, hz, on, period = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 rate = 16000
-period = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) for i in range(rate)]
+n = rate * period // 1000 if period else rate
+loop = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) if not on or i < rate * on // 1000
+        else 0 for i in range(n)]
 with wave.open(path, "wb") as w:
     w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
-    second = struct.pack(f"<{rate}h", *period)
-    w.writeframes(second * 600)
+    w.writeframes(struct.pack(f"<{n}h", *loop) * (600 * rate // n))
 PY
-  echo "$DIR/tone$1.wav"
+  echo "$path"
 }
 
-# start_baresip: baresip (Debian package) as 206 over UDP with plain RTP, on the sound server
-# started last, behind that server's WebRTC echo canceller (module-echo-cancel, the arguments a
-# zadi call uses), answering every call; its control socket on 127.0.0.1:4444. Sets PEER_PID.
+# start_baresip [EXT] [AUDIO]: baresip (Debian package) as EXT (206) over UDP with plain RTP, on
+# the sound server started last, behind that server's WebRTC echo canceller (module-echo-cancel,
+# the arguments a zadi call uses), answering every call; its control socket on 127.0.0.1:(4238 +
+# EXT). AUDIO is how it reaches the canceller's source and sink: "pulse" (default), its own
+# PulseAudio module, or "alsa", its ALSA module through ALSA's pulse plugin, which asks the
+# sound server for one fragment per 20 ms packet. Sets PEER_PID and PEER_CTRL.
 start_baresip() {
+  local ext=${1:-206} audio=${2:-pulse}
+  local home="$DIR/baresip-$ext"
   pactl load-module module-echo-cancel aec_method=webrtc use_master_format=1 source_master=mic \
     sink_master=speaker source_name=ec_source sink_name=ec_sink \
     aec_args='"noise_suppression=1 analog_gain_control=0 digital_gain_control=1"' >/dev/null ||
     { echo "baresip's echo canceller did not load" >&2; exit 1; }
-  mkdir -p "$DIR/baresip"
-  cat > "$DIR/baresip/config" <<CONF
+  mkdir -p "$home"
+  if [[ $audio == alsa ]]; then
+    printf 'pcm.ec_source { type pulse device ec_source }\npcm.ec_sink { type pulse device ec_sink }\n' \
+      > "$home/.asoundrc"
+  fi
+  PEER_CTRL=127.0.0.1:$((4238 + ext))
+  cat > "$home/config" <<CONF
 poll_method epoll
-sip_listen 127.0.0.1:5080
+sip_listen 127.0.0.1:$((5080 + (ext - 206) * 10))
 net_interface 127.0.0.1
-audio_player pulse,ec_sink
-audio_source pulse,ec_source
-audio_alert pulse,ec_sink
+audio_player $audio,ec_sink
+audio_source $audio,ec_source
+audio_alert $audio,ec_sink
 module_path /usr/lib/baresip/modules
 module g711.so
 module opus.so
-module pulse.so
+module $audio.so
 module_app account.so
 module_app menu.so
 module_app ctrl_tcp.so
-ctrl_tcp_listen 127.0.0.1:4444
+ctrl_tcp_listen $PEER_CTRL
 CONF
-  printf '<sip:206@pbx.test>;auth_pass=secret206;outbound="sip:127.0.0.1:5060";answermode=auto;regint=600\n' \
-    > "$DIR/baresip/accounts"
-  printf '' > "$DIR/baresip/contacts"
-  baresip -f "$DIR/baresip" > "$DIR/baresip.log" 2>&1 < /dev/null &
+  printf '<sip:%s@pbx.test>;auth_pass=secret%s;outbound="sip:127.0.0.1:5060";answermode=auto;regint=600\n' \
+    "$ext" "$ext" > "$home/accounts"
+  printf '' > "$home/contacts"
+  HOME="$home" baresip -f "$home" > "$home.log" 2>&1 < /dev/null &
   started $!
   PEER_PID=$!
-  for _ in $(seq 1 100); do grep -q 'FIX: REGISTER 206 ' "$DIR/kamailio.log" && break; sleep 0.1; done
-  grep -q 'FIX: REGISTER 206 ' "$DIR/kamailio.log" ||
-    { cat "$DIR/baresip.log" >&2; echo "baresip did not register" >&2; exit 1; }
+  for _ in $(seq 1 100); do grep -q "FIX: REGISTER $ext " "$DIR/kamailio.log" && break; sleep 0.1; done
+  grep -q "FIX: REGISTER $ext " "$DIR/kamailio.log" ||
+    { cat "$home.log" >&2; echo "baresip did not register" >&2; exit 1; }
+}
+
+# baresip_command HOST:PORT COMMAND [PARAMS]: one command on a baresip control socket (ctrl_tcp:
+# a netstring holding {"command": ..., "params": ...})
+baresip_command() {
+  /usr/bin/python3 - "$@" <<'PY'
+import json, socket, sys
+host, port = sys.argv[1].rsplit(":", 1)
+body = json.dumps({"command": sys.argv[2], "params": " ".join(sys.argv[3:])}).encode()
+with socket.create_connection((host, int(port)), timeout=5) as s:
+    s.sendall(str(len(body)).encode() + b":" + body + b",")
+    s.settimeout(2)
+    try:
+        s.recv(4096)
+    except OSError:
+        pass
+PY
+}
+
+# sound_server_kind: what the sound server started last says it is
+sound_server_kind() {
+  pactl info | sed -n 's/^Server Name: //p'
+}
+
+# describe_setups SETUP...: the set-up of each phone of cli_call.sh, to print beside its figures
+describe_setups() {
+  local canceller="module-echo-cancel aec_method=webrtc use_master_format=1, noise_suppression=1"
+  canceller+=" analog_gain_control=0 digital_gain_control=1, on null sinks (s16le 44.1 kHz stereo)"
+  echo "set-ups (every phone has its own sound server: $(sound_server_kind)):"
+  echo "  zadi-cli: WSS, WebRTC (DTLS-SRTP, ICE), Opus 20 ms; the sound server's canceller loaded"
+  echo "    per call: $canceller; capture fragment ${ZADI_BENCH_CAPTURE_FRAGMENT:-the default}"
+  local s
+  for s in "$@"; do
+    case $s in
+      pulse) echo "  pulse (206): baresip $(baresip_version), UDP, plain RTP, Opus; its pulse module on"
+             echo "    the canceller's ec_source/ec_sink; $canceller" ;;
+      alsa) echo "  alsa (207): baresip $(baresip_version), UDP, plain RTP, Opus; its alsa module through"
+            echo "    ALSA's pulse plugin on the canceller's ec_source/ec_sink; $canceller" ;;
+    esac
+  done
+}
+
+baresip_version() {
+  dpkg-query -W -f='${Version}' baresip-core 2>/dev/null
 }
 
 # start_display: Xvfb and openbox; a throw-away home and runtime folder
