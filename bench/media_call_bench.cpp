@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
@@ -42,6 +43,10 @@ MediaEngine& engine() {
         [] {
             MediaEngineSettings s;
             s.localAddresses = {"127.0.0.1"};
+            // The same knob as the call benchmarks: another capture fragment (5 to 20 ms).
+            if (const char* ms = std::getenv("ZADI_BENCH_CAPTURE_FRAGMENT"))
+                if (const auto fragment = captureFragmentOf(std::atof(ms)))
+                    s.captureFragment = *fragment;
             return s;
         }(),
         clock_);
