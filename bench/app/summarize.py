@@ -22,7 +22,9 @@ FIGURES = ["first_frame_ms", "first_register_ms", "registered_ms", "all_register
            "peer_anon_mb", "phone_threads", "peer_threads",
            "idle_peer_alsa_rss_mb", "idle_peer_alsa_pss_mb", "idle_peer_alsa_cpu_percent",
            "zadi_mouth_to_ear_ms", "zadi_mouth_to_ear_p95_ms", "zadi_mouth_to_ear_count",
-           "baresip_mouth_to_ear_ms", "baresip_mouth_to_ear_p95_ms", "baresip_mouth_to_ear_count"]
+           "baresip_mouth_to_ear_ms", "baresip_mouth_to_ear_p95_ms", "baresip_mouth_to_ear_count",
+           *(f"{b}{d}{n}" for d in ("", "incoming_") for b in ("", "baseline_")
+             for n in ("call_to_stream_ms", "call_to_audio_ms", "confirmed_to_audio_ms"))]
 # figures measured once per far-end set-up
 PER_SETUP = ["phone_cpu_percent", "phone_sound_cpu_percent", "peer_cpu_percent",
              "peer_sound_cpu_percent", "phone_rss_mb", "peer_rss_mb", "phone_pss_mb", "peer_pss_mb",
@@ -57,7 +59,7 @@ def figures_and_ratios(runs):
     """The figure names and ratios of these runs: per set-up when they name set-ups."""
     setups = runs[0].get("setups")
     if not setups:
-        return FIGURES, RATIOS + IDLE_RATIOS
+        return list(dict.fromkeys(FIGURES)), RATIOS + IDLE_RATIOS
     names = [n for n in FIGURES if n not in PER_SETUP]
     names += [f"{s}_{n}" for s in setups for n in PER_SETUP]
     ratios = [(f"{s}: {label}", tuple(f"{s}_{k}" if k in PER_SETUP else k for k in top),
