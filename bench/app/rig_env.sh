@@ -50,29 +50,60 @@ print(json.dumps({"sipaccounts": [
 PY
 }
 
-# start_sound NAME: a private PulseAudio; exports PULSE_SERVER for what starts after it
+# start_sound NAME: a private sound server with a null sink as speaker ("speaker") and another
+# whose monitor is the microphone ("mic_feed", remapped as "mic"); exports PULSE_SERVER for what
+# starts after it and sets SOUND_PID (with PipeWire the PIDs of the daemon and of its PulseAudio
+# server, comma-separated: the audio work is done in both). PulseAudio, or with
+# ZADI_BENCH_SOUND=pipewire PipeWire with WirePlumber and pipewire-pulse (Debian 12's desktop
+# default), each with its own session bus.
 start_sound() {
   local pulse="$DIR/pulse-$1"
   mkdir -p "$pulse" && chmod 700 "$pulse"
-  cat > "$pulse/default.pa" <<PA
-load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
-load-module module-null-sink sink_name=speaker
-load-module module-null-sink sink_name=mic_feed
-load-module module-remap-source source_name=mic master=mic_feed.monitor
-set-default-sink speaker
-set-default-source mic
-PA
   printf 'autospawn = no\n' > "$pulse/client.conf"
-  HOME="$pulse" XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/runtime" \
-    PULSE_STATE_PATH="$pulse/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$pulse/no-bus" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=error \
-    --log-target="file:$pulse/log" --file="$pulse/default.pa" &
+  if [[ "${ZADI_BENCH_SOUND:-pulseaudio}" == pipewire ]]; then
+    start_pipewire "$pulse"
+  else
+    cat > "$pulse/default.pa" <<PA
+load-module module-native-protocol-unix socket=$pulse/native auth-anonymous=1
+PA
+    HOME="$pulse" XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse/runtime" \
+      PULSE_STATE_PATH="$pulse/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$pulse/no-bus" \
+      pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-level=error \
+      --log-target="file:$pulse/log" --file="$pulse/default.pa" &
+    started $!
+    SOUND_PID=$!
+    export PULSE_SERVER="unix:$pulse/native"
+  fi
+  export PULSE_CLIENTCONFIG="$pulse/client.conf"
+  local up=
+  for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && up=1 && break; sleep 0.2; done
+  [[ -n $up ]] || { echo "the sound server did not start (see $pulse)" >&2; exit 1; }
+  pactl load-module module-null-sink sink_name=speaker >/dev/null &&
+    pactl load-module module-null-sink sink_name=mic_feed >/dev/null &&
+    pactl load-module module-remap-source source_name=mic master=mic_feed.monitor >/dev/null &&
+    pactl set-default-sink speaker && pactl set-default-source mic ||
+    { echo "the sound server refused the null devices" >&2; exit 1; }
+}
+
+# start_pipewire FOLDER: PipeWire, WirePlumber and pipewire-pulse with their sockets and a
+# session bus in FOLDER; sets SOUND_PID and PULSE_SERVER
+start_pipewire() {
+  local run=$1
+  local env=(HOME="$run" XDG_RUNTIME_DIR="$run" PIPEWIRE_RUNTIME_DIR="$run"
+    XDG_CONFIG_HOME="$run/config" XDG_STATE_HOME="$run/state"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus")
+  dbus-daemon --session --address="unix:path=$run/bus" --nofork --nopidfile > "$run/dbus.log" 2>&1 &
   started $!
-  SOUND_PID=$!
-  export PULSE_SERVER="unix:$pulse/native" PULSE_CLIENTCONFIG="$pulse/client.conf"
-  for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && return 0; sleep 0.2; done
-  echo "PulseAudio did not start" >&2
-  exit 1
+  env "${env[@]}" pipewire > "$run/pipewire.log" 2>&1 &
+  started $!
+  local daemon=$!
+  for _ in $(seq 1 50); do [[ -S "$run/pipewire-0" && -S "$run/bus" ]] && break; sleep 0.1; done
+  env "${env[@]}" wireplumber > "$run/wireplumber.log" 2>&1 &
+  started $!
+  env "${env[@]}" pipewire-pulse > "$run/pipewire-pulse.log" 2>&1 &
+  started $!
+  SOUND_PID="$daemon,$!"
+  export PULSE_SERVER="unix:$run/pulse/native"
 }
 
 # tone_file HZ [ON_MS PERIOD_MS]: a 10-minute tone at -12 dBFS, 16 kHz mono; with ON_MS and
@@ -164,7 +195,8 @@ sound_server_kind() {
 # describe_setups SETUP...: the set-up of each phone of cli_call.sh, to print beside its figures
 describe_setups() {
   local canceller="module-echo-cancel aec_method=webrtc use_master_format=1, noise_suppression=1"
-  canceller+=" analog_gain_control=0 digital_gain_control=1, on null sinks (s16le 44.1 kHz stereo)"
+  canceller+=" analog_gain_control=0 digital_gain_control=1, on null sinks ($(pactl list short sinks |
+    awk '$2 == "speaker" { print $4, $5, $6 }'))"
   echo "set-ups (every phone has its own sound server: $(sound_server_kind)):"
   echo "  zadi-cli: WSS, WebRTC (DTLS-SRTP, ICE), Opus 20 ms; the sound server's canceller loaded"
   echo "    per call: $canceller; capture fragment ${ZADI_BENCH_CAPTURE_FRAGMENT:-the default}"
