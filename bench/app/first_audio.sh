@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Call to the far end's first audio, over many calls: zadi-cli 201 (WSS, WebRTC media) calls
-# baresip 206 (Debian package, UDP, plain RTP, a 1200 Hz tone at its microphone) through the
-# project's PBX rig (Kamailio + rtpengine, which ends the DTLS leg), each phone with its own
-# sound server. Per call: from the call's first event and from its 200 to the first 10 ms of
-# baresip's tone at zadi-cli's speaker (first_audio_probe.py); then the median, the 95th
-# percentile, the slowest and the calls over 500 ms. Needs root and baresip.
+# baresip 206 (Debian package, UDP, plain RTP, a 1200 Hz tone at its microphone), and baresip
+# calls it, through the project's PBX rig (Kamailio + rtpengine, which ends the DTLS leg), each
+# phone with its own sound server, a tone at each microphone (zadi-cli 700 Hz). Per call
+# (first_audio_probe.py): from the call's first event to the media connected, and from the
+# first event and from the 200 to the first 10 ms of baresip's tone at zadi-cli's speaker and
+# of zadi-cli's at baresip's; then the median, the 95th percentile and the slowest. Needs root
+# and baresip.
 # baresip reaches its sound server through its own pulse module (ZADI_BENCH_BARESIP_AUDIO=alsa:
-# its ALSA module, which starts sending about 0.9 s after it answers).
+# its ALSA module).
 #   bench/app/first_audio.sh BUILD [CALLS]
 # ZADI_BENCH_DIRECTION=out or in: only calls from zadi-cli, or only calls to it (both by default).
 # ZADI_BENCH_BASELINE=ZADI_CLI: every other call is placed by that zadi-cli binary (a build to
@@ -26,10 +28,13 @@ start_rig
 JSON="${ZADI_BENCH_JSON:-$DIR/first_audio.json}"
 : > "$JSON"
 start_sound peer
+PEER_SERVER=$PULSE_SERVER
 paplay --device=mic_feed "$(tone_file 1200)" &
 started $!
 start_baresip 206 "${ZADI_BENCH_BARESIP_AUDIO:-pulse}"
 start_sound phone
+paplay --device=mic_feed "$(tone_file 700)" &
+started $!
 printf 'secret201\n' > "$DIR/pw201" && chmod 600 "$DIR/pw201"
 
 export -f baresip_command
@@ -40,7 +45,8 @@ probe() {
   local prefix=$1 cli=$2 dial=$3
   shift 3
   /usr/bin/python3 "$BENCH_APP/first_audio_probe.py" --prefix "$prefix" --monitor speaker.monitor \
-    --tone 1200 ${dial:+--dial "$dial"} -- "$cli" "$@" --capture mic --playout speaker \
+    --tone 1200 --far "$PEER_SERVER" speaker.monitor 700 ${dial:+--dial "$dial"} -- \
+    "$cli" "$@" --capture mic --playout speaker \
     --ws-url "$WSS" --domain pbx.test --user 201 --password-file "$DIR/pw201" \
     --pin-certificate "$PIN" >> "$JSON" 2>> "$DIR/probe.err"
 }

@@ -9,7 +9,11 @@ handed to the transport; an incoming call's first event, once its INVITE is read
 "confirmed" to that block, and from the first event to "stream" (the media connected: ICE, DTLS
 and the far end's certificate checked).
 
-  first_audio_probe.py [--prefix P] --monitor DEVICE --tone HZ [--wait S] [--dial DIAL] -- COMMAND...
+With --far SERVER DEVICE HZ it also finds the first block of zadi-cli's own tone HZ at the far
+end's speaker (DEVICE of the sound server SERVER): when the far end first hears zadi-cli.
+
+  first_audio_probe.py [--prefix P] --monitor DEVICE --tone HZ [--far SERVER DEVICE HZ]
+                       [--wait S] [--dial DIAL] -- COMMAND...
 """
 import argparse
 import json
@@ -31,10 +35,15 @@ def main():
     ap.add_argument("--tone", type=float, required=True)
     ap.add_argument("--wait", type=float, default=8.0)
     ap.add_argument("--dial")
+    ap.add_argument("--far", nargs=3, metavar=("SERVER", "DEVICE", "HZ"))
     ap.add_argument("command", nargs="+")
     args = ap.parse_args()
     monitor = Monitor(args.monitor, args.tone)
     monitor.start()
+    far = None
+    if args.far:
+        far = Monitor(f"{args.far[1]} server={args.far[0]}", float(args.far[2]))
+        far.start()
     time.sleep(0.3)
     moments = {}
     process = subprocess.Popen(args.command, stdout=subprocess.PIPE, text=True)
@@ -55,12 +64,17 @@ def main():
             if "call" not in moments:
                 moments["call"] = now
                 monitor.arm(now)
+                if far:
+                    far.arm(now)
             moments.setdefault(event.get("state"), now)
 
     reader = threading.Thread(target=follow, daemon=True)
     reader.start()
     deadline = time.monotonic() + args.wait
-    while monitor.onset is None and time.monotonic() < deadline and process.poll() is None:
+    def waiting():
+        return monitor.onset is None or (far is not None and far.onset is None)
+
+    while waiting() and time.monotonic() < deadline and process.poll() is None:
         time.sleep(0.02)
     process.send_signal(signal.SIGTERM)
     try:
@@ -72,6 +86,9 @@ def main():
     for state in ("call", "confirmed"):
         if monitor.onset is not None and state in moments:
             out[f"{p}{state}_to_audio_ms"] = round(1e3 * (monitor.onset - moments[state]), 1)
+    for state in ("call", "confirmed"):
+        if far is not None and far.onset is not None and state in moments:
+            out[f"{p}{state}_to_heard_ms"] = round(1e3 * (far.onset - moments[state]), 1)
     if "call" in moments and "stream" in moments:
         out[f"{p}call_to_stream_ms"] = round(1e3 * (moments["stream"] - moments["call"]), 1)
     print(json.dumps(out))

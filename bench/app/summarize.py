@@ -24,7 +24,8 @@ FIGURES = ["first_frame_ms", "first_register_ms", "registered_ms", "all_register
            "zadi_mouth_to_ear_ms", "zadi_mouth_to_ear_p95_ms", "zadi_mouth_to_ear_count",
            "baresip_mouth_to_ear_ms", "baresip_mouth_to_ear_p95_ms", "baresip_mouth_to_ear_count",
            *(f"{b}{d}{n}" for d in ("", "incoming_") for b in ("", "baseline_")
-             for n in ("call_to_stream_ms", "call_to_audio_ms", "confirmed_to_audio_ms"))]
+             for n in ("call_to_stream_ms", "call_to_audio_ms", "confirmed_to_audio_ms",
+                       "call_to_heard_ms", "confirmed_to_heard_ms"))]
 # figures measured once per far-end set-up
 PER_SETUP = ["phone_cpu_percent", "phone_sound_cpu_percent", "peer_cpu_percent",
              "peer_sound_cpu_percent", "phone_rss_mb", "peer_rss_mb", "phone_pss_mb", "peer_pss_mb",
