@@ -7,8 +7,10 @@
 #include "audio_constraints.h"
 #include "dtmf_queue.h"
 #include "echo_canceller_state.h"
+#include "loss_protection.h"
 #include "media_engine.h"
 #include "media_session.h"
+#include "playout_delay.h"
 #include "platform/clock.h"
 #include "sdp_text.h"
 
@@ -102,6 +104,19 @@ private:
     // webrtc_session_dtmf.cpp
     void onDtmfEvent(const GstStructure* event);
 
+    // webrtc_session_adaptation.cpp
+    void watchJitterBuffer();
+    void applyBufferDepth();
+    void adaptToLink();
+    void followReportedLoss(const std::vector<StatsReport>& reports);
+
+public:
+    // A packet of the far end reached the jitter buffer (posted from a streaming thread).
+    void onPacketArrived(std::chrono::nanoseconds arrival, std::uint32_t rtpTime, int payloadType,
+                         int clockRate);
+
+private:
+
     platform::Clock& clock_;
     MediaEngineSettings settings_;
     std::shared_ptr<gst::MainLoopMailbox> mailbox_;
@@ -134,6 +149,15 @@ private:
     std::uint64_t version_ = 0;
     std::string localSdp_;
     std::string remoteSdp_;
+    int audioPayloadType_ = -1;
+    GstElement* opusEncoder_ = nullptr;
+    GstElement* jitterBuffer_ = nullptr;
+    PlayoutDelay playoutDelay_;
+    std::chrono::milliseconds bufferDepth_;
+    LossProtection lossProtection_;
+    platform::TimerHandle adaptTimer_;
+    platform::TimerHandle realignTimer_;
+    int adaptTicks_ = 0;
     bool encoderAttached_ = false;
     bool negotiated_ = false;
     bool iceConnected_ = false;
