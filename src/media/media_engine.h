@@ -22,14 +22,13 @@ struct MediaEngineSettings {
     std::string stunServer;
     // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
     std::vector<std::string> localAddresses;
-    // Jitter buffer depth on a calm link: packets up to this late (plus the playout sink's 5 ms
-    // deadline) still play on time; later ones are concealed (Opus) or skipped. With 20 ms Opus
-    // packets the delay from microphone to speaker is about 26 ms of codec + this + 5 ms + the
-    // playout buffer: 74-78 ms on loopback (bench/media_call_bench). On a link that jitters the
-    // depth follows the lateness of the far end's packets (playout_delay.h), up to
-    // `deepestJitterBuffer`, and comes back here once the link is calm.
+    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline)
+    // still play on time; a later one counts as lost, and Opus rebuilds it from the redundancy
+    // in the next packet or conceals it. With 20 ms Opus packets the delay from microphone to
+    // speaker is about 26 ms of codec + 20 ms of the decoder holding a packet for its redundancy
+    // + this + 5 ms + the playout buffer: 90-94 ms on loopback
+    // (bench/media_call_bench). Links that jitter more need a deeper buffer.
     std::chrono::milliseconds jitterBuffer{25};
-    std::chrono::milliseconds deepestJitterBuffer{300};
     // Playout device buffer: 20 ms had no more dropouts than 40 ms in the bench's tone runs.
     std::chrono::microseconds playoutBuffer{20000};
     // Capture fragment: audio waits up to this long before it reaches the encoder, and the

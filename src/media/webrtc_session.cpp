@@ -43,9 +43,7 @@ WebRtcSession::WebRtcSession(const AudioConstraints& constraints,
           clock, [this](int event) { dtmf_->start(event); }, [this] { dtmf_->stop(); })
     , noiseSuppression_(constraints.noiseSuppression)
     , autoGainControl_(constraints.autoGainControl)
-    , sessionId_(std::to_string(QRandomGenerator::system()->generate64() >> 2))
-    , playoutDelay_(settings.jitterBuffer, settings.deepestJitterBuffer)
-    , bufferDepth_(settings.jitterBuffer) {
+    , sessionId_(std::to_string(QRandomGenerator::system()->generate64() >> 2)) {
     MediaEngine::initialize();
     pipeline_ = gst_pipeline_new(nullptr);
     // With the system clock the Pulse elements can change device while playing.
@@ -76,8 +74,6 @@ WebRtcSession::~WebRtcSession() {
 void WebRtcSession::release() {
     if (opusEncoder_)
         gst_object_unref(opusEncoder_);
-    if (jitterBuffer_)
-        gst_object_unref(jitterBuffer_);
     if (dtlsTransport_)
         g_object_unref(dtlsTransport_);
     if (transceiver_)
@@ -90,24 +86,18 @@ void WebRtcSession::release() {
 }
 
 void WebRtcSession::watchBus() {
-    // Errors end the session; element messages carry the far end's DTMF events; a new depth of
-    // the jitter buffer changes the latency the speaker plays at.
+    // Errors end the session; element messages carry the far end's DTMF events.
     gst::forwardBus(
         pipeline_, mailbox_, [this](GstMessage* message) { onBusMessage(message); },
         [](GstMessage* message) {
             const auto type = GST_MESSAGE_TYPE(message);
-            return type == GST_MESSAGE_ERROR || type == GST_MESSAGE_ELEMENT ||
-                   type == GST_MESSAGE_LATENCY;
+            return type == GST_MESSAGE_ERROR || type == GST_MESSAGE_ELEMENT;
         });
 }
 
 void WebRtcSession::onBusMessage(GstMessage* message) {
     if (closed_)
         return;
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_LATENCY) {
-        if (false) gst_bin_recalculate_latency(GST_BIN(pipeline_));
-        return;
-    }
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
@@ -181,8 +171,7 @@ void WebRtcSession::close() {
     closed_ = true;
     mailbox_->close();
     gatheringTimer_.cancel();
-    adaptTimer_.cancel();
-    realignTimer_.cancel();
+    lossTimer_.cancel();
     tones_.clear();
     if (recording_)
         recording_->finish(std::chrono::seconds(2));

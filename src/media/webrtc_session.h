@@ -10,7 +10,6 @@
 #include "loss_protection.h"
 #include "media_engine.h"
 #include "media_session.h"
-#include "playout_delay.h"
 #include "platform/clock.h"
 #include "sdp_text.h"
 
@@ -58,6 +57,11 @@ public:
         void finish(std::shared_ptr<GstStructure> value);
     };
 
+    // A packet of the far end reached the jitter buffer at `arrival`
+    // (webrtc_session_adaptation.cpp; posted to the main loop from a streaming thread).
+    void onPacketArrived(std::chrono::nanoseconds arrival, std::uint32_t rtpTime, int payloadType,
+                         int clockRate);
+
 private:
     // One file each part; webrtc_session_private.h lists them.
     // webrtc_session.cpp
@@ -104,18 +108,9 @@ private:
     // webrtc_session_dtmf.cpp
     void onDtmfEvent(const GstStructure* event);
 
-    // webrtc_session_adaptation.cpp
-    void watchJitterBuffer();
-    void applyBufferDepth();
-    void adaptToLink();
+    // webrtc_session_loss.cpp
+    void followLinkLoss();
     void followReportedLoss(const std::vector<StatsReport>& reports);
-
-public:
-    // A packet of the far end reached the jitter buffer (posted from a streaming thread).
-    void onPacketArrived(std::chrono::nanoseconds arrival, std::uint32_t rtpTime, int payloadType,
-                         int clockRate);
-
-private:
 
     platform::Clock& clock_;
     MediaEngineSettings settings_;
@@ -149,15 +144,9 @@ private:
     std::uint64_t version_ = 0;
     std::string localSdp_;
     std::string remoteSdp_;
-    int audioPayloadType_ = -1;
     GstElement* opusEncoder_ = nullptr;
-    GstElement* jitterBuffer_ = nullptr;
-    PlayoutDelay playoutDelay_;
-    std::chrono::milliseconds bufferDepth_;
     LossProtection lossProtection_;
-    platform::TimerHandle adaptTimer_;
-    platform::TimerHandle realignTimer_;
-    int adaptTicks_ = 0;
+    platform::TimerHandle lossTimer_;
     bool encoderAttached_ = false;
     bool negotiated_ = false;
     bool iceConnected_ = false;

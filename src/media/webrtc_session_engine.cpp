@@ -46,7 +46,6 @@ void WebRtcSession::buildEngine() {
         g_object_set(webrtc_, "stun-server", stun.c_str(), nullptr);
     }
     gst_bin_add(GST_BIN(pipeline_), webrtc_);
-    watchJitterBuffer();
 
     // ICE: no UPnP round, and host candidates on the chosen addresses (libnice skips loopback
     // unless told about it).

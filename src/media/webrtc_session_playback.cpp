@@ -38,7 +38,15 @@ void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElemen
     GstPad* sink = gst_element_get_static_pad(branch, "sink");
     gst_pad_link(pad, sink);
     gst_object_unref(sink);
-    gst_element_sync_state_with_parent(branch);
+    // A branch that ends in a sink of its own (telephone events, streams we drop) plays at once.
+    // Were it to follow the pipeline, it would pause while the speaker waits for its first
+    // audio; then it would hold the streaming thread that has to bring that audio (the Opus
+    // decoder keeps the first packet until the second arrives), and the far end's stream
+    // would stop for good.
+    if (tail)
+        gst_element_sync_state_with_parent(branch);
+    else
+        gst_element_set_state(branch, GST_STATE_PLAYING);
 }
 
 // GStreamer 1.22's opusdec reports 120 ms of latency once it decodes in-band redundancy, while
@@ -69,9 +77,9 @@ void correctDecoderLatency(GstElement* branch) {
     if (!decoder)
         return;
     GstPad* out = gst_element_get_static_pad(decoder, "src");
-    gst_pad_add_probe(
-        out, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
-        correctOpusLatency, nullptr, nullptr);
+    gst_pad_add_probe(out,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      correctOpusLatency, nullptr, nullptr);
     gst_object_unref(out);
     gst_object_unref(decoder);
 }
