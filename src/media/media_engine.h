@@ -3,6 +3,7 @@
 // GStreamer set-up, and the DTLS certificate prepared ahead of the first call.
 
 #include "audio_constraints.h"
+#include "ice_servers.h"
 #include "media_session.h"
 
 #include <chrono>
@@ -18,8 +19,8 @@ class Clock;
 namespace zadi::media {
 
 struct MediaEngineSettings {
-    // "host:port" (or "stun://host:port") of a STUN server; empty for none.
-    std::string stunServer;
+    // STUN and TURN servers of every call that brings none of its own.
+    IceServers iceServers;
     // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
     std::vector<std::string> localAddresses;
     // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline)
@@ -59,7 +60,9 @@ public:
     // One call's media with the devices and processing of `constraints`, or null (with the reason
     // in the debug log) when GStreamer or one of its plugins is missing. Capture ids "tone:<hz>"
     // send a sine tone instead of a device (diagnostics and tests).
-    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints);
+    // `servers`, when not empty, stand in for the engine's own (an account's STUN and TURN).
+    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints,
+                                                const IceServers& servers = {});
 
     const MediaEngineSettings& settings() const { return settings_; }
 

@@ -1,5 +1,7 @@
 #include "app/services/sip_service/line_settings.h"
 
+#include "app/services/account_ice_servers.h"
+
 namespace zadi::app {
 
 sip::UserAgentSettings lineSettings(const SipAccount& account, bool acceptInvalidCertificates) {
@@ -15,6 +17,7 @@ sip::UserAgentSettings lineSettings(const SipAccount& account, bool acceptInvali
     settings.userAgent = QStringLiteral("Quorvix Zadi Qt 0.1");
     settings.registerAtStart = true;
     settings.registerExpires = 600;
+    settings.iceServers = iceServersOf(account);
     return settings;
 }
 
