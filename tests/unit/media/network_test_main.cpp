@@ -1,5 +1,6 @@
-// Test entry for calls over an impaired link: the process takes a network namespace of its own
-// first (before any thread), so that its packet filters touch nothing else on the machine.
+// Test entry for calls over an impaired link or a relay: the process takes a network namespace
+// of its own first (before any thread), so that its packet filters and its TURN server touch
+// nothing else on the machine. Without the right to (not root) every case is skipped.
 
 #include "media/media_engine.h"
 #include "private_network.h"
@@ -8,7 +9,24 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+namespace {
+
+class PrivateNetwork : public ::testing::Environment {
+public:
+    PrivateNetwork(bool isolated, std::string problem)
+        : isolated_(isolated)
+        , problem_(std::move(problem)) {}
+    void SetUp() override {
+        if (!isolated_)
+            GTEST_SKIP() << "these cases need " << problem_;
+    }
+
+private:
+    bool isolated_;
+    std::string problem_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string problem;
@@ -16,9 +34,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     zadi::media::MediaEngine::initialize();
     ::testing::InitGoogleTest(&argc, argv);
-    if (!isolated) {
-        std::cerr << "impaired-link cases need " << problem << "\n";
-        return 1;
-    }
+    ::testing::AddGlobalTestEnvironment(new PrivateNetwork(isolated, problem));
     return RUN_ALL_TESTS();
 }
