@@ -1,7 +1,5 @@
 #include "account_ice_servers.h"
 
-#include "platform/debug_log.h"
-
 namespace zadi::app {
 
 std::optional<media::IceServers> iceServersOf(const QString& stun, const QString& turn,
@@ -21,15 +19,6 @@ std::optional<media::IceServers> iceServersOf(const QString& stun, const QString
         servers.turn.push_back(*relay);
     }
     return servers;
-}
-
-media::IceServers iceServersOf(const SipAccount& account) {
-    if (auto servers = iceServersOf(account.stunServer, account.turnServer, account.turnUser,
-                                    account.turnPassword))
-        return *servers;
-    platform::debugLog(QStringLiteral("conta ") + account.shownUser() +
-                       QStringLiteral(": servidor STUN ou TURN inválido, ignorado"));
-    return {};
 }
 
 } // namespace zadi::app

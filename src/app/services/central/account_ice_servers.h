@@ -1,7 +1,6 @@
 #pragma once
 // An account's STUN and TURN settings as the media engine takes them.
 
-#include "app/models/sip_account.h"
 #include "media/ice_servers.h"
 
 #include <QString>
@@ -14,7 +13,4 @@ namespace zadi::app {
 // TURN URI (see media/ice_servers.h).
 std::optional<media::IceServers> iceServersOf(const QString& stun, const QString& turn,
                                               const QString& turnUser, const QString& turnPassword);
-// The account's servers; none for a setting that cannot be read.
-media::IceServers iceServersOf(const SipAccount& account);
-
 } // namespace zadi::app
