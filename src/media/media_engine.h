@@ -3,6 +3,7 @@
 // GStreamer set-up, and the DTLS certificate prepared ahead of the first call.
 
 #include "audio_constraints.h"
+#include "ice_servers.h"
 #include "media_session.h"
 
 #include <chrono>
@@ -18,14 +19,16 @@ class Clock;
 namespace zadi::media {
 
 struct MediaEngineSettings {
-    // "host:port" (or "stun://host:port") of a STUN server; empty for none.
-    std::string stunServer;
+    // STUN and TURN servers of every call that brings none of its own.
+    IceServers iceServers;
     // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
     std::vector<std::string> localAddresses;
-    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline) still
-    // play on time; later ones are concealed (Opus) or skipped. With 20 ms Opus packets the delay
-    // from microphone to speaker is about 26 ms of codec + this + 5 ms + the playout buffer: 74-78
-    // ms on loopback (bench/media_call_bench). Links that jitter more need a deeper buffer.
+    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline)
+    // still play on time; a later one counts as lost, and Opus rebuilds it from the redundancy
+    // in the next packet or conceals it. With 20 ms Opus packets the delay from microphone to
+    // speaker is about 26 ms of codec + 20 ms of the decoder holding a packet for its redundancy
+    // + this + 5 ms + the playout buffer: 90-94 ms on loopback
+    // (bench/media_call_bench). Links that jitter more need a deeper buffer.
     std::chrono::milliseconds jitterBuffer{25};
     // Playout device buffer: 20 ms had no more dropouts than 40 ms in the bench's tone runs.
     std::chrono::microseconds playoutBuffer{20000};
@@ -58,7 +61,9 @@ public:
     // One call's media with the devices and processing of `constraints`, or null (with the reason
     // in the debug log) when GStreamer or one of its plugins is missing. Capture ids "tone:<hz>"
     // send a sine tone instead of a device (diagnostics and tests).
-    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints);
+    // `servers`, when not empty, stand in for the engine's own (an account's STUN and TURN).
+    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints,
+                                                const IceServers& servers = {});
 
     const MediaEngineSettings& settings() const { return settings_; }
 
