@@ -39,12 +39,14 @@ test_pkgs=(
   dbus dbus-x11 gnome-keyring libglib2.0-bin xvfb xauth openbox x11-utils wmctrl imagemagick
   at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   sip-tester pulseaudio pulseaudio-utils
+  nftables coturn iproute2 openssl
 )
 
 # The package's checkers; gst-inspect-1.0 tells which plugin holds an element.
 package_pkgs=(desktop-file-utils appstream lintian python3 gstreamer1.0-tools)
 
-bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0)
+# PipeWire with its PulseAudio server: the second sound server the call benchmarks run on.
+bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0 pipewire pipewire-pulse wireplumber)
 
 wanted=("${run_pkgs[@]}")
 [ "$role" = format ] && wanted=(clang-format-14)

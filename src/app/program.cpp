@@ -193,9 +193,10 @@ Program::Program(Launch& launch)
     dependencies.clock = &p.clock;
     dependencies.preferences = &p.preferences;
     dependencies.credentials = &p.credentials;
-    dependencies.lines = userAgentLines(p.clock, [&p](const media::AudioConstraints& c) {
-        return p.mediaEngine().createSession(c);
-    });
+    dependencies.lines = userAgentLines(
+        p.clock, [&p](const media::AudioConstraints& c, const media::IceServers& servers) {
+            return p.mediaEngine().createSession(c, servers);
+        });
     dependencies.remoteConfig = &p.remoteConfig;
     dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();

@@ -40,8 +40,9 @@ Phone::Phone(Options options)
     deps.preferences = preferences_.get();
     deps.credentials = &credentials_;
     deps.lines =
-        app::userAgentLines(platform::appClock(), [this](const media::AudioConstraints& c) {
-            return media_->createSession(c);
+        app::userAgentLines(platform::appClock(), [this](const media::AudioConstraints& c,
+                                                         const media::IceServers& servers) {
+            return media_->createSession(c, servers);
         });
     deps.acceptInvalidCertificates = true;
     deps.remoteConfig = remoteConfig_.get();

@@ -40,10 +40,21 @@ QString blfStateName(BlfState state) {
 SipService::SipService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
-    , passwords_(std::make_unique<AccountPasswords>(*deps_.credentials)) {
+    , passwords_(std::make_unique<AccountPasswords>(*deps_.credentials))
+    , turnPasswords_(
+          std::make_unique<AccountPasswords>(*deps_.credentials, QStringLiteral("turn:"))) {
     FcmService::setResyncAction([this] { return _resyncAllGateways(); });
     connect(passwords_.get(), &AccountPasswords::arrived, this, &SipService::passwordArrived);
     connect(passwords_.get(), &AccountPasswords::missing, this, &SipService::passwordMissing);
+    connect(turnPasswords_.get(), &AccountPasswords::arrived, this,
+            &SipService::turnPasswordArrived);
+    connect(turnPasswords_.get(), &AccountPasswords::missing, this,
+            &SipService::turnPasswordMissing);
+    const auto tellNotKept = [this] {
+        if (!std::exchange(toldNotKept_, true))
+            emit passwordNotKept();
+    };
+    connect(turnPasswords_.get(), &AccountPasswords::notKept, this, tellNotKept);
     connect(passwords_.get(), &AccountPasswords::notKept, this, [this] {
         if (!std::exchange(toldNotKept_, true))
             emit passwordNotKept();

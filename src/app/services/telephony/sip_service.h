@@ -294,6 +294,12 @@ private:
     // is asked for it.
     void passwordArrived(const QString& id, const QString& password);
     void passwordMissing(const QString& id);
+    // The TURN password of the account came from the credential store, or is not there (its
+    // calls then go without the relay).
+    void turnPasswordArrived(const QString& id, const QString& password);
+    void turnPasswordMissing(const QString& id);
+    // Whether the line of the account must wait for one of its passwords.
+    bool waitsForPassword(const SipAccount& account) const;
     bool needsPassword(const QString& id) const;
     // The account's record (and the active one) with this password; none for an unknown id.
     std::optional<SipAccount> withPassword(const QString& id, const QString& password);
@@ -407,7 +413,9 @@ private:
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;
-    // Accounts whose line waits for their password.
+    // The accounts' TURN passwords, kept the same way.
+    std::unique_ptr<AccountPasswords> turnPasswords_;
+    // Accounts whose line waits for their password or their TURN server's.
     QSet<QString> waitingForPassword_;
     bool toldNotKept_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

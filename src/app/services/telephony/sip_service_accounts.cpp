@@ -40,6 +40,7 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
     // the others are read from it in the background (each line waits for its own).
     bool plainPasswordsStored = false;
     QStringList stored;
+    QStringList storedTurn;
     for (const SipAccount& account : s_.accounts) {
         if (account.password.isEmpty()) {
             stored.push_back(account.id);
@@ -47,8 +48,17 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
             plainPasswordsStored = true;
             passwords_->keep(account.id, account.password);
         }
+        if (account.turnServer.isEmpty())
+            continue;
+        if (account.turnPassword.isEmpty()) {
+            storedTurn.push_back(account.id);
+        } else {
+            plainPasswordsStored = true;
+            turnPasswords_->keep(account.id, account.turnPassword);
+        }
     }
     passwords_->load(stored);
+    turnPasswords_->load(storedTurn);
     // The older single-account key becomes the list.
     if (migrateLegacyKey || plainPasswordsStored) {
         try {
@@ -70,10 +80,15 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
 QCoro::Task<void> SipService::_persistAccounts() {
     // Passwords go to the credential store without being waited for. A record whose stored
     // password has not arrived (or is missing) holds none: it must not overwrite the stored one.
-    for (const SipAccount& account : s_.accounts)
+    for (const SipAccount& account : s_.accounts) {
         if (!account.password.isEmpty() ||
             passwords_->stateOf(account.id) == AccountPasswords::State::Given)
             passwords_->keep(account.id, account.password);
+        if (!account.turnServer.isEmpty() &&
+            (!account.turnPassword.isEmpty() ||
+             turnPasswords_->stateOf(account.id) == AccountPasswords::State::Given))
+            turnPasswords_->keep(account.id, account.turnPassword);
+    }
     deps_.preferences->setString(keys::accounts, SipAccount::encodeStoredList(s_.accounts));
     if (s_.activeAccount)
         deps_.preferences->setString(keys::activeAccountId, s_.activeAccount->id);
@@ -94,7 +109,7 @@ void SipService::passwordArrived(const QString& id, const QString& password) {
     const std::optional<SipAccount> account = withPassword(id, password);
     if (!account)
         return;
-    if (waitingForPassword_.remove(id))
+    if (!waitsForPassword(*account) && waitingForPassword_.remove(id))
         _connect(*account);
     emit accountsChanged();
 }
@@ -102,6 +117,32 @@ void SipService::passwordArrived(const QString& id, const QString& password) {
 void SipService::passwordMissing(const QString& id) {
     if (indexOfAccount(id) >= 0)
         emit accountsChanged();
+}
+
+bool SipService::waitsForPassword(const SipAccount& account) const {
+    return (account.password.isEmpty() &&
+            passwords_->stateOf(account.id) != AccountPasswords::State::Given) ||
+           (!account.turnServer.isEmpty() && account.turnPassword.isEmpty() &&
+            turnPasswords_->stateOf(account.id) == AccountPasswords::State::Reading);
+}
+
+void SipService::turnPasswordArrived(const QString& id, const QString& password) {
+    const int index = indexOfAccount(id);
+    if (index < 0)
+        return;
+    s_.accounts[index] = s_.accounts.at(index).copyWith({.turnPassword = password});
+    if (isActive(id))
+        s_.activeAccount = s_.accounts.at(index);
+    if (!waitsForPassword(s_.accounts.at(index)) && waitingForPassword_.remove(id))
+        _connect(s_.accounts.at(index));
+}
+
+void SipService::turnPasswordMissing(const QString& id) {
+    platform::debugLog(QStringLiteral("conta ") + id +
+                       QStringLiteral(": senha TURN ausente, chamadas sem o relay"));
+    const int index = indexOfAccount(id);
+    if (index >= 0 && !waitsForPassword(s_.accounts.at(index)) && waitingForPassword_.remove(id))
+        _connect(s_.accounts.at(index));
 }
 
 bool SipService::needsPassword(const QString& id) const {
@@ -168,6 +209,7 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
     if (index >= 0) {
         waitingForPassword_.remove(id);
         passwords_->forget(id);
+        turnPasswords_->forget(id);
     }
     if (s_.accounts.isEmpty())
         co_await ForegroundServiceManager::start();
@@ -200,6 +242,7 @@ QCoro::Task<void> SipService::clearAccount() {
     for (const SipAccount& account : forgotten) {
         waitingForPassword_.remove(account.id);
         passwords_->forget(account.id);
+        turnPasswords_->forget(account.id);
     }
     co_return;
 }

@@ -68,9 +68,9 @@ void SipService::stopConn(const std::shared_ptr<AccountConn>& conn) {
 void SipService::_connect(const SipAccount& account) {
     stopLine(account.id);
     // Without its password the line would only be refused: it starts when the password arrives
-    // from the credential store or the user gives it.
-    if (account.password.isEmpty() &&
-        (passwords_->stateOf(account.id) != AccountPasswords::State::Given)) {
+    // from the credential store or the user gives it. A TURN password still being read is
+    // waited for too, so that the line's calls have their relay.
+    if (waitsForPassword(account)) {
         waitingForPassword_.insert(account.id);
         return;
     }
