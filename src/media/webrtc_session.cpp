@@ -170,6 +170,7 @@ void WebRtcSession::close() {
     mailbox_->close();
     gatheringTimer_.cancel();
     tones_.clear();
+    setSendMix({});
     if (recording_)
         recording_->finish(std::chrono::seconds(2));
     gst_element_set_state(pipeline_, GST_STATE_NULL);
