@@ -10,11 +10,14 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check screenshots bench package \
-	deps-run deps-demo deps-package deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench package \
+	deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
+
+deps-format:
+	@bash scripts/install-deps.sh format
 
 deps-demo:
 	@bash scripts/install-deps.sh demo
@@ -43,13 +46,20 @@ build-test: deps-test
 	@cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DZADI_WERROR=ON -DZADI_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 
-# Every C++ file as .clang-format lays it out; runs in seconds, before any build.
-format-check: deps-test
+# Every C++ file as .clang-format lays it out; runs in seconds, before any build, and needs
+# nothing but clang-format.
+format-check: deps-format
 	@bash scripts/check-format.sh
 
-# No source folder includes one above it (see scripts/check-layers.sh).
+# Every source folder includes only the folders below it, nothing climbs out with "../" and no
+# project header is included in angle brackets (see scripts/check-layers.sh).
 layer-check:
 	@bash scripts/check-layers.sh
+
+# qmllint on the screens' QML module, against the types the build describes (a misspelt
+# property, an unknown type or a wrong import fails); settings in src/app/screens/.qmllint.ini.
+qml-check: build-test
+	@cmake --build $(TEST_BUILD) --target all_qmllint
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)

@@ -5,6 +5,8 @@
 #include "call_fixture.h"
 #include "media/sdp_text.h"
 
+#include "printing/case_name.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -97,7 +99,8 @@ TEST_P(CodecChoice, AnswererSendsWithTheOfferedCodec) {
     EXPECT_TRUE(hearsTone(listen(atA, 600)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, CodecChoice, ::testing::Values("OPUS", "PCMU", "PCMA"));
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecChoice, ::testing::Values("OPUS", "PCMU", "PCMA"),
+                         zadi::test::NamedByValue{});
 
 TEST_F(CallMedia, ConnectsWhenTheBundleGroupIsDropped) {
     auto a = session("tone:1000", "spk_a");

@@ -1,0 +1,68 @@
+#include "app/services/telephony/sip_service_private.h"
+
+#include "platform/debug_log.h"
+#include "platform/preferences.h"
+
+namespace zadi::app {
+
+namespace {
+
+constexpr qsizetype kHistoryLimit = 200;
+
+} // namespace
+
+void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
+    if (!s_.callStartedAt)
+        return;
+    CallLogEntry entry;
+    entry.connected = s_.connectedAt.has_value();
+    entry.duration = entry.connected ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           deps_.clock->now() - *s_.connectedAt)
+                                     : std::chrono::milliseconds(0);
+    entry.number = extractNumber(call->remoteUser()).value_or(QString());
+    entry.displayName = call->remoteDisplayName();
+    entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::Incoming
+                                                                        : CallDirection::Outgoing;
+    entry.time = *s_.callStartedAt;
+    s_.historyEntries.prepend(entry);
+    _persistHistory();
+    emit historyChanged();
+}
+
+// The store replaces its file in one step, so a crash at any moment leaves the old history or
+// the new one. A failed write is not reported: the entry stays in memory.
+void SipService::_persistHistory() {
+    if (s_.historyEntries.size() > kHistoryLimit)
+        s_.historyEntries.resize(kHistoryLimit);
+    try {
+        deps_.preferences->setString(sip_service_keys::history,
+                                     CallLogEntry::encodeList(s_.historyEntries));
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("histórico: gravar falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+}
+
+void SipService::_loadHistory() {
+    const auto stored = deps_.preferences->getString(sip_service_keys::history);
+    if (!stored)
+        return;
+    s_.historyEntries.clear();
+    try {
+        s_.historyEntries = CallLogEntry::decodeList(*stored);
+    } catch (const std::exception& error) {
+        platform::debugLog(QStringLiteral("histórico: ler falhou: ") +
+                           QString::fromUtf8(error.what()));
+    }
+    emit historyChanged();
+}
+
+QCoro::Task<void> SipService::clearHistory() {
+    deps_.preferences->setString(sip_service_keys::history, QStringLiteral("[]"));
+    s_.historyEntries.clear();
+    emit historyChanged();
+    emit changed();
+    co_return;
+}
+
+} // namespace zadi::app
