@@ -204,6 +204,18 @@ void ScreenStage::callEvent(const QString& state, bool local) {
                      local ? sip::Originator::Local : sip::Originator::Remote);
 }
 
+void ScreenStage::transferredTo(const QString& name, const QString& user) {
+    app::test::FakeLine* line = activeLine();
+    if (!line || !call_)
+        return;
+    line->reportCall(call_, CallState::Refer);
+    auto target = newCall(sip::CallDirection::Outgoing, name, user);
+    target->takesOver = call_->id();
+    call_ = target;
+    line->reportCall(target, CallState::CallInitiation, sip::Originator::Local);
+    line->reportCall(target, CallState::Progress);
+}
+
 void ScreenStage::consult(const QString& user, bool answered) {
     app::test::FakeLine* line = activeLine();
     if (!line || !call_)

@@ -50,6 +50,9 @@ public:
     // "muted", "unmuted", "ended", "failed"), from the far end, or from our side when `local`
     // (our own hold, mute).
     Q_INVOKABLE void callEvent(const QString& state, bool local = false);
+    // The far end of the current call transfers it to `user` (a REFER the phone follows): the
+    // call placed for it takes over, ringing at the target.
+    Q_INVOKABLE void transferredTo(const QString& name, const QString& user);
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on; like the engine's, they always

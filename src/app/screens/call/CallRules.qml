@@ -33,6 +33,11 @@ QtObject {
         return { level: 1, word: "ruim", r: r };
     }
 
+    // Who handed this call to us, under the call's status: "" for a call of our own.
+    function transferredByText(name) {
+        return name ? "Transferida por " + name : "";
+    }
+
     // A word on the echo canceller when the call runs without the sound server's: "" when it
     // has it, when the user turned cancelling off, or before the first figures.
     function echoNotice(figures) {

@@ -99,6 +99,17 @@ ScreenPage {
                 color: Theme.colors.onSurfaceVariant
                 Accessible.role: Accessible.StaticText
             }
+            SemanticText {
+                objectName: "transferredBy"
+                visible: text.length > 0
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: CallRules.transferredByText(SipService.transferredBy)
+                font.pixelSize: 13
+                color: Theme.colors.onSurfaceVariant
+                Accessible.role: Accessible.StaticText
+            }
             Row {
                 id: qualityRow
                 objectName: "qualityRow"

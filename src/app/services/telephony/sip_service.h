@@ -72,6 +72,8 @@ class SipService : public QObject {
     Q_PROPERTY(bool consultConfirmed READ consultConfirmed NOTIFY changed)
     Q_PROPERTY(QString consultStatusText READ consultStatusText NOTIFY changed)
     Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY changed)
+    // Who handed the current call to us (a transfer by the far end of our previous call); "".
+    Q_PROPERTY(QString transferredBy READ transferredBy NOTIFY changed)
     // Busy lamps and history.
     Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY changed)
     // The history has a signal of its own: building its list is the costly read, and lamps and
@@ -192,6 +194,7 @@ public:
     bool consultConfirmed() const { return s_.consultConfirmed; }
     QString consultStatusText() const;
     QString consultTarget() const;
+    QString transferredBy() const { return transferredBy_; }
 
     // Busy lamps.
     QStringList blfExts() const { return s_.blfExts; }
@@ -330,6 +333,11 @@ private:
     bool handleConsultEvent(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                             const sip::CallEvent& event);
     void continueConsultation(const SipAccount& account);
+    // The far end of the current call transferred it (sip_service_transfer.cpp): a REFER we
+    // follow, and the call that then takes the current one over (ours, placed for the REFER,
+    // or an INVITE with Replaces naming the current call).
+    void followTransfer(const std::shared_ptr<PhoneCall>& call);
+    void handOverTo(const SipAccount& account, const std::shared_ptr<PhoneCall>& successor);
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
     void replaceUnansweredCall();
@@ -406,6 +414,11 @@ private:
     quint64 consultAttempt_ = 0;
     // The far end holds the current call (our own hold is `isHeld`).
     bool heldByFarEnd_ = false;
+    // Who handed the current call to us, and who is handing the next one over; whether the
+    // current call took another over (it never rings).
+    QString transferredBy_;
+    QString handingOver_;
+    bool tookOver_ = false;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;

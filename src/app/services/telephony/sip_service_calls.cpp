@@ -109,13 +109,23 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     if (handleConsultEvent(account, call, event) || releasedByTransfer(*call))
         return;
     const QString id = call->id();
+    if (state == CallState::Refer) {
+        followTransfer(call);
+        return;
+    }
+    // A call that takes the current one over is its continuation, not a newcomer.
+    const bool takingOver = state == CallState::CallInitiation && s_.currentCallId &&
+                            *s_.currentCallId != id && call->takesOverFrom() == *s_.currentCallId;
+    if (takingOver)
+        handOverTo(account, call);
     if (state == CallState::Ended || state == CallState::Failed) {
         if (s_.currentCallId == id)
             endCurrentCall(account, call, event);
         return;
     }
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
-    if (s_.dnd && incoming && state == CallState::CallInitiation && s_.currentCallId != id) {
+    if (s_.dnd && incoming && state == CallState::CallInitiation && s_.currentCallId != id &&
+        !takingOver) {
         // Rejected before anything else, so a call already on the screen stays as it is.
         call->hangup();
         return;
@@ -139,10 +149,14 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         s_.isHeld = false;
         heldByFarEnd_ = false;
         s_.incomingShown = false;
+        transferredBy_ = std::exchange(handingOver_, {});
+        tookOver_ = takingOver;
     }
     s_.currentCall = call;
     s_.callState = state;
-    if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
+    // A call taking over ours is answered by the line itself, without ringing.
+    if (incoming && (state == CallState::CallInitiation || state == CallState::Progress) &&
+        !tookOver_)
         ringFor(account, call);
     switch (state) {
     case CallState::Stream:
@@ -200,6 +214,7 @@ void SipService::replaceUnansweredCall() {
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                                 const sip::CallEvent& event) {
     _recordHistory(call);
+    transferredBy_.clear();
     _stopDurationTimer();
     _stopStatsSampling(account, call);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)
