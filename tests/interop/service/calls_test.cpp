@@ -197,6 +197,36 @@ TEST_F(Calls, AttendedTransferJoinsTheFarEndToTheConsultedParty) {
               1);
 }
 
+// 202 calls the phone and transfers it to 203: the phone follows, talks to 203 (tones both ways)
+// with the call screen on the new call, and the history has both legs.
+TEST_F(Calls, BeingTransferredByTheFarEndReachesTheTarget) {
+    start(Phone::recording("far.wav", 1000));
+    auto target =
+        sipPeer("peer203", "203",
+                {"--answer", "--tone", "600", "--expect-tone", "1000", "--duration", "4"});
+    ASSERT_TRUE(target->waitPrinted("\"registered\"", 15s));
+    auto transferor = zadiCli("transferor", "202", {"call", "201", "--transfer-to", "203"});
+    ASSERT_TRUE(spinUntil([&] { return sip().isIncoming(); }, 15s));
+    answer();
+    ASSERT_TRUE(spinUntil([&] { return sip().remoteNumber() == "203"; }, 15s))
+        << phone->callStates.join(' ').toStdString();
+    EXPECT_EQ(sip().transferredBy(), "202");
+    ASSERT_TRUE(transferor->waitFinished(20s));
+    EXPECT_EQ(transferor->exitCode(), 0) << transferor->output().toStdString();
+    EXPECT_TRUE(transferor->printed("\"event\":\"transfer\",\"status\":200,\"final\":true"));
+    ASSERT_TRUE(target->waitFinished(20s));
+    EXPECT_EQ(target->exitCode(), 0) << target->output().toStdString();
+    EXPECT_TRUE(target->printed("\"heard\":true")) << "203 heard the phone";
+    ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 10s));
+    // The engine records each call to a file of its own: the call to 203 is the second.
+    EXPECT_TRUE(toneIn(Rig::dir() + "/far-2.wav", 600)) << "the phone heard 203";
+    ASSERT_EQ(sip().history().size(), 2);
+    EXPECT_EQ(sip().history().at(0).number, "203");
+    EXPECT_EQ(sip().history().at(1).number, "202");
+    // Logged once per attempt: the proxy challenges the INVITE.
+    EXPECT_FALSE(Rig::proxyLog("FIX: INVITE 201 -> 203 Referred-By: <sip:202@pbx.test>").isEmpty());
+}
+
 TEST_F(Calls, AnAnswerThatRefusesTheAudioFailsWithItsReason) {
     // sipp answers with its audio stream refused (port 0): a call without any audio
     QString scenario = rigScenario("uas_answer.xml");
