@@ -1,5 +1,6 @@
 # The commands of the project: `make run`, `make demo` and `make test`. Plus `make package`,
-# `make screenshots` and `make bench` (the whole-program benchmarks, see bench/app/README.md).
+# `make screenshots`, `make bench` (the whole-program benchmarks, see bench/app/README.md) and
+# `make soak` (the program through hours of calls on the rig, same README).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,8 +11,8 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench package \
-	deps-run deps-format deps-demo deps-package deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench soak \
+	package deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
@@ -76,6 +77,15 @@ bench: deps-bench
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench \
 		panel_bench zadi-floor-window zadi-cli
 	@bash bench/app/run.sh $(BENCH_BUILD)
+
+# The real program on the rig for SOAK_MINUTES (60): a call a minute with auto-answer, every
+# Kamailio process killed and restarted every 10 minutes, memory, descriptors and threads sampled
+# every 20 s, then a summary (bench/app/soak.sh, root).
+SOAK_MINUTES ?= 60
+soak: deps-test
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi zadi-cli
+	@bash bench/app/soak.sh $(BENCH_BUILD) $(SOAK_MINUTES)
 
 screenshots: build-test
 	@bash scripts/screenshots.sh $(TEST_BUILD)
