@@ -17,6 +17,8 @@ namespace {
 // The far end's audio may run this far ahead of ours before its oldest part is dropped.
 constexpr auto kFarDepth = std::chrono::milliseconds(200);
 constexpr guint64 kQueueBytes = 2 * kTapRate * sizeof(std::int16_t);
+// How long finishing waits for the encoder to write what is queued.
+constexpr auto kDrainLimit = std::chrono::seconds(2);
 
 } // namespace
 
@@ -108,7 +110,7 @@ CallRecorder::~CallRecorder() {
     gst_object_unref(pipeline_);
 }
 
-bool CallRecorder::finish(std::chrono::milliseconds limit) {
+bool CallRecorder::finish() {
     if (std::exchange(finished_, true))
         return complete_;
     // Once the handle is gone the capture thread has pushed its last block.
@@ -118,7 +120,7 @@ bool CallRecorder::finish(std::chrono::milliseconds limit) {
         gst_app_src_end_of_stream(GST_APP_SRC(feed_->source));
         GstBus* bus = gst_element_get_bus(pipeline_);
         GstMessage* message = gst_bus_timed_pop_filtered(
-            bus, std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count(),
+            bus, std::chrono::duration_cast<std::chrono::nanoseconds>(kDrainLimit).count(),
             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         complete_ = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         if (message)

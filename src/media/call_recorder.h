@@ -5,6 +5,7 @@
 // two-second queue that drops audio rather than hold the call up when the disk is slow.
 
 #include "audio_tap.h"
+#include "recording.h"
 
 #include <gst/gst.h>
 
@@ -17,21 +18,21 @@ namespace zadi::media {
 
 class MediaSession;
 
-class CallRecorder {
+class CallRecorder final : public Recording {
 public:
     // Records `session` into a new file at `path`; an existing file is never replaced. Null, with
     // the reason in `error`, when the file cannot be created or the session offers no audio.
     static std::unique_ptr<CallRecorder> start(MediaSession& session, const std::string& path,
                                                std::string& error);
     // Finishes the file (see finish) if that has not happened.
-    ~CallRecorder();
+    ~CallRecorder() override;
     CallRecorder(const CallRecorder&) = delete;
     CallRecorder& operator=(const CallRecorder&) = delete;
 
-    // Stops taking audio and completes the file, waiting at most `limit` for the encoder to
+    // Stops taking audio and completes the file, waiting at most two seconds for the encoder to
     // drain. True when the file is complete; a recording that never got audio leaves no file
     // (and is false). Main thread; the first call decides.
-    bool finish(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    bool finish() override;
     const std::string& path() const { return path_; }
 
 private:

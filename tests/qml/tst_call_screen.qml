@@ -163,6 +163,19 @@ TestCase {
     }
 
     // The keypad sends each key pressed and each digit, "*" or "#" typed; other keys send nothing.
+    function test_recordingShowsItsIndicatorAndStops() {
+        const screen = answeredCall();
+        verify(showing(screen, "record"));
+        verify(!showing(screen, "recordingIndicator"));
+        press(screen, "record");
+        verify(SipService.isRecording);
+        verify(showing(screen, "recordingIndicator"));
+        compare(findChild(screen, "record").caption, "Parar");
+        press(screen, "record");
+        verify(!SipService.isRecording);
+        verify(!showing(screen, "recordingIndicator"));
+    }
+
     function test_beingTransferredShowsTheTargetAndWhoHandedUsOver() {
         const screen = answeredCall();
         verify(!showing(screen, "transferredBy"));

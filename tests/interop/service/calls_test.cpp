@@ -47,6 +47,25 @@ TEST_F(Calls, AnOutgoingCallCarriesTonesBothWaysAndEndsInTheHistory) {
     EXPECT_EQ(sip().history().front().direction, app::CallDirection::Outgoing);
 }
 
+// The user records a call: the file in the recordings folder holds both directions, and the
+// call's history entry names it.
+TEST_F(Calls, ARecordedCallKeepsBothDirectionsInItsFile) {
+    auto peer = sipPeer("peer202", "202", {"--answer", "--tone", "600", "--duration", "6"});
+    ASSERT_TRUE(peer->waitPrinted("\"registered\"", 15s));
+    start(Phone::recording("far.wav", 1000));
+    call("202");
+    ASSERT_TRUE(phone->waitCallState("stream", 15s) || sip().isConnected());
+    ASSERT_TRUE(spinUntil([&] { return sip().canRecord(); }, 5s));
+    sip().toggleRecording();
+    EXPECT_TRUE(sip().isRecording());
+    ASSERT_TRUE(peer->waitFinished(20s));
+    ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 5s));
+    ASSERT_EQ(sip().history().size(), 1);
+    const QString file = sip().history().front().recording;
+    EXPECT_TRUE(file.startsWith(Rig::dir() + "/recordings/")) << file.toStdString();
+    EXPECT_TRUE(tonesInRecording(file, 1000, 600)) << "both directions: ours 1000, theirs 600";
+}
+
 TEST_F(Calls, AnIncomingCallRingsIsAnsweredAndHeard) {
     start(Phone::recording("far.wav", 1000));
     auto caller = zadiCli(

@@ -100,6 +100,14 @@ void ScreenStage::build() {
     deps.lines = lines.factory();
     deps.remoteConfig = remoteConfig_.get();
     deps.centralHost = centralHost();
+    deps.recordingsFolder = recordings_.path();
+    deps.recorder = [](media::MediaSession&, const std::string&,
+                       std::string&) -> std::unique_ptr<media::Recording> {
+        struct Done final : media::Recording {
+            bool finish() override { return true; }
+        };
+        return std::make_unique<Done>();
+    };
     sip_ = std::make_unique<app::SipService>(std::move(deps));
     boot_ = std::make_unique<app::AppBoot>(*sip_, *contacts_, false);
     app::SipService::setInstance(sip_.get());

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantList>
 
@@ -135,6 +136,8 @@ private:
     std::shared_ptr<app::test::FakeCall> newCall(sip::CallDirection direction, const QString& name,
                                                  const QString& user);
 
+    // Recordings "made" by the stage go nowhere; their folder is a temporary one.
+    QTemporaryDir recordings_;
     std::unique_ptr<app::RemoteConfig> remoteConfig_;
     std::unique_ptr<app::ContactsService> contacts_;
     std::unique_ptr<app::AudioDevices> audio_;

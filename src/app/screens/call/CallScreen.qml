@@ -100,6 +100,18 @@ ScreenPage {
                 Accessible.role: Accessible.StaticText
             }
             SemanticText {
+                objectName: "recordingIndicator"
+                visible: SipService.isRecording
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "● Gravando"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.colors.error
+                Accessible.role: Accessible.StaticText
+            }
+            SemanticText {
                 objectName: "transferredBy"
                 visible: text.length > 0
                 Layout.topMargin: 4
@@ -242,6 +254,16 @@ ScreenPage {
                     glyph: Icons.phoneForwarded
                     caption: "Transferir"
                     onClicked: transferDialog.openEmpty()
+                }
+                ToggleButton {
+                    objectName: "record"
+                    visible: SipService.canRecord || SipService.isRecording
+                    width: 76
+                    glyph: SipService.isRecording ? Icons.stop : Icons.record
+                    caption: SipService.isRecording ? "Parar" : "Gravar"
+                    checkable: true
+                    on: SipService.isRecording
+                    onClicked: SipService.toggleRecording()
                 }
             }
             ActionButton {

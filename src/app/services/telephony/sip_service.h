@@ -18,6 +18,7 @@
 #include "app/models/call_log.h"
 #include "app/models/sip_account.h"
 #include "app/services/telephony/blf_state.h"
+#include "app/services/telephony/call_recording.h"
 #include "app/services/telephony/line.h"
 #include "platform/clock.h"
 
@@ -74,6 +75,9 @@ class SipService : public QObject {
     Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY changed)
     // Who handed the current call to us (a transfer by the far end of our previous call); "".
     Q_PROPERTY(QString transferredBy READ transferredBy NOTIFY changed)
+    // The current call is being recorded; whether it can be.
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY changed)
+    Q_PROPERTY(bool canRecord READ canRecord NOTIFY changed)
     // Busy lamps and history.
     Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY changed)
     // The history has a signal of its own: building its list is the costly read, and lamps and
@@ -113,6 +117,10 @@ public:
         QString centralHost;
         // Lines accept a WebSocket certificate that fails verification (build setting).
         bool acceptInvalidCertificates = false;
+        // Records the current call when the user asks; none: the call screen offers no
+        // recording. Files go to `recordingsFolder` ("" for defaultRecordingsFolder()).
+        CallRecorderFactory recorder;
+        QString recordingsFolder;
     };
 
     explicit SipService(Dependencies dependencies, QObject* parent = nullptr);
@@ -195,6 +203,12 @@ public:
     QString consultStatusText() const;
     QString consultTarget() const;
     QString transferredBy() const { return transferredBy_; }
+
+    // Recording (sip_service_recording.cpp): starts recording the answered current call into a
+    // new file of the recordings folder, or stops; the call's history entry names the file.
+    Q_INVOKABLE void toggleRecording();
+    bool isRecording() const { return recording_ != nullptr; }
+    bool canRecord() const;
 
     // Busy lamps.
     QStringList blfExts() const { return s_.blfExts; }
@@ -338,6 +352,8 @@ private:
     // or an INVITE with Replaces naming the current call).
     void followTransfer(const std::shared_ptr<PhoneCall>& call);
     void handOverTo(const SipAccount& account, const std::shared_ptr<PhoneCall>& successor);
+    // Completes the recording under way; its file is kept for the call's history entry.
+    void stopRecording();
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
     void replaceUnansweredCall();
@@ -419,6 +435,10 @@ private:
     QString transferredBy_;
     QString handingOver_;
     bool tookOver_ = false;
+    // The recording of the current call, and the last file completed for it.
+    std::unique_ptr<media::Recording> recording_;
+    QString recordingFile_;
+    QString recordedFile_;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;

@@ -213,8 +213,10 @@ void SipService::replaceUnansweredCall() {
 
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                                 const sip::CallEvent& event) {
+    stopRecording();
     _recordHistory(call);
     transferredBy_.clear();
+    recordedFile_.clear();
     _stopDurationTimer();
     _stopStatsSampling(account, call);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)

@@ -24,6 +24,7 @@ void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
     entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::Incoming
                                                                         : CallDirection::Outgoing;
     entry.time = *s_.callStartedAt;
+    entry.recording = recordedFile_;
     s_.historyEntries.prepend(entry);
     _persistHistory();
     emit historyChanged();

@@ -5,7 +5,8 @@
 //   account_passwords.cpp     the accounts' passwords in the credential store (a class of its own)
 //   sip_service_lines.cpp     one line per account, registration, grace and retry, status
 //   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
-//   sip_service_transfer.cpp  blind and attended transfer
+//   sip_service_transfer.cpp  blind and attended transfer, and being transferred
+//   sip_service_recording.cpp recording the current call
 //   sip_service_blf.cpp       busy-lamp subscriptions and NOTIFY bodies
 //   sip_service_history.cpp   the call history
 //   sip_service_remote.cpp    remote accounts and settings, device registration, trunk watch,
@@ -14,6 +15,8 @@
 // and what they share below.
 
 #include "app/services/telephony/sip_service.h"
+
+#include <QDateTime>
 
 namespace zadi::app {
 
@@ -31,6 +34,11 @@ struct SipService::AccountConn {
     }
 };
 
+inline QDateTime dateTimeOf(platform::WallTime time) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+}
+
 namespace sip_service_text {
 inline const QString offline = QStringLiteral("Desconectado");
 inline const QString badPassword = QStringLiteral("Senha inválida");
@@ -45,6 +53,7 @@ inline const QString connecting = QStringLiteral("Conectando…");
 inline const QString calling = QStringLiteral("Chamando…");
 inline const QString onHold = QStringLiteral("Em espera");
 inline const QString heldByFarEnd = QStringLiteral("Em espera pelo outro lado");
+inline const QString recordingFailed = QStringLiteral("Não foi possível gravar: ");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");
