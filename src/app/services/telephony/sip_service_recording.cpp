@@ -9,13 +9,12 @@ namespace zadi::app {
 namespace text = sip_service_text;
 
 bool SipService::canRecord() const {
-    return deps_.recorder && s_.currentCall && s_.connectedAt && s_.currentCall->media();
+    return deps_.recorder && current_ && current_->isConnected() && current_->phone()->media();
 }
 
 void SipService::toggleRecording() {
     if (recording_) {
         stopRecording();
-        emit changed();
         return;
     }
     if (!canRecord())
@@ -26,9 +25,10 @@ void SipService::toggleRecording() {
         emit notice(text::recordingFailed + folder);
         return;
     }
-    const QString path = recordingPath(folder, dateTimeOf(deps_.clock->now()), remoteNumber());
+    const QString path =
+        recordingPath(folder, dateTimeOf(deps_.clock->now()), current_->remoteNumber());
     std::string error;
-    recording_ = deps_.recorder(*s_.currentCall->media(), path.toStdString(), error);
+    recording_ = deps_.recorder(*current_->phone()->media(), path.toStdString(), error);
     if (!recording_) {
         const QString reason = QString::fromStdString(error);
         platform::debugLog(QStringLiteral("gravação: ") + reason);
@@ -36,7 +36,7 @@ void SipService::toggleRecording() {
         return;
     }
     recordingFile_ = path;
-    emit changed();
+    emit recordingChanged();
 }
 
 void SipService::stopRecording() {
@@ -46,6 +46,7 @@ void SipService::stopRecording() {
         recordedFile_ = recordingFile_;
     recording_.reset();
     recordingFile_.clear();
+    emit recordingChanged();
 }
 
 } // namespace zadi::app
