@@ -55,7 +55,7 @@ TEST_F(Calls, ARecordedCallKeepsBothDirectionsInItsFile) {
     ASSERT_TRUE(peer->waitPrinted("\"registered\"", 15s));
     start(Phone::recording("far.wav", 1000));
     call("202");
-    ASSERT_TRUE(phone->waitCallState("stream", 15s) || sip().isConnected());
+    ASSERT_TRUE(phone->waitCallState("confirmed", 15s) || sip().isConnected());
     ASSERT_TRUE(spinUntil([&] { return sip().canRecord(); }, 5s));
     sip().toggleRecording();
     EXPECT_TRUE(sip().isRecording());
