@@ -45,8 +45,10 @@ test_pkgs=(
 # The package's checkers; gst-inspect-1.0 tells which plugin holds an element.
 package_pkgs=(desktop-file-utils appstream lintian python3 gstreamer1.0-tools)
 
-# PipeWire with its PulseAudio server: the second sound server the call benchmarks run on.
-bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0 pipewire pipewire-pulse wireplumber)
+# PipeWire with its PulseAudio server: the second sound server the call benchmarks run on;
+# linphone-desktop: the Qt desktop softphone the program is measured against in one call.
+bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0 pipewire pipewire-pulse wireplumber
+  linphone-desktop)
 
 wanted=("${run_pkgs[@]}")
 [ "$role" = format ] && wanted=(clang-format-14)
