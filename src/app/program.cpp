@@ -215,7 +215,7 @@ Program::Program(Launch& launch)
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
     // The status line the window shows goes to the debug log whenever it changes.
-    QObject::connect(p.sip.get(), &SipService::changed, p.sip.get(),
+    QObject::connect(p.sip.get(), &SipService::accountsChanged, p.sip.get(),
                      [sip = p.sip.get(), shown = QString()]() mutable {
                          if (const QString status = sip->status(); status != shown) {
                              shown = status;

@@ -34,11 +34,12 @@ struct MediaEngineSettings {
     std::chrono::microseconds playoutBuffer{20000};
     // Capture fragment: audio waits up to this long before it reaches the encoder, and the
     // microphone wakes the program and the sound server once per fragment. Measured through the
-    // PBX rig against a 20 ms softphone (program + sound server, same canceller) and on loopback
-    // (bench/media_call_bench): 5 ms: 1.40-1.47 times its CPU, mouth-to-ear 69-71 ms; 10 ms:
-    // 1.32 times, 77-81 ms; 20 ms: 1.31 times, past 85 ms. 5 ms is the one that keeps
-    // mouth-to-ear under 80 ms on every run; 10 ms trades about 8 ms for a tenth less CPU.
-    std::chrono::microseconds captureFragment{5000};
+    // PBX rig against baresip (Opus 20 ms, through ALSA's pulse plugin; program + sound server,
+    // same canceller) and on loopback (bench/media_call_bench), 10 ms against 5 ms: 14 % less
+    // CPU (7.7 against 8.9 % of a core per call side), mouth-to-ear 129 against 119 ms through
+    // the rig (baresip: 281-286 ms), medians of 70-73 ms for both on loopback. 20 ms went past
+    // 85 ms on loopback.
+    std::chrono::microseconds captureFragment{10000};
     // Longest wait for candidate gathering before the description goes out with what it has.
     std::chrono::milliseconds gatheringTimeout{3000};
     // WAV file (PCM 16-bit, mono, 48 kHz) that receives the far end's decoded audio of every

@@ -87,7 +87,7 @@ QCoro::Task<void> SipService::startAll() {
         co_return;
     for (const SipAccount& account : QList<SipAccount>(s_.accounts))
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::_ensurePermissions() {
@@ -115,7 +115,8 @@ void SipService::dispose() {
         return;
     *alive_ = false;
     FcmService::setResyncAction({});
-    s_.durationTimer.cancel();
+    if (current_)
+        current_->finish();
     s_.statsTimer.cancel();
     timers_.clear();
     // A service that goes away hears nothing more of its lines.

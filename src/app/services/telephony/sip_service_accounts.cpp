@@ -19,6 +19,8 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
     s_.autoAnswer = store.getBool(keys::autoAnswer).value_or(false);
     s_.speakerVolume = store.getDouble(keys::volume).value_or(1.0);
     s_.blfExts = store.getStringList(keys::blfExts).value_or(QStringList());
+    emit settingsChanged();
+    emit lampsChanged();
 
     bool migrateLegacyKey = false;
     try {
@@ -109,12 +111,12 @@ void SipService::passwordArrived(const QString& id, const QString& password) {
         return;
     if (!waitsForPassword(*account) && waitingForPassword_.remove(id))
         _connect(*account);
-    emit changed();
+    emit accountsChanged();
 }
 
 void SipService::passwordMissing(const QString& id) {
     if (indexOfAccount(id) >= 0)
-        emit changed();
+        emit accountsChanged();
 }
 
 bool SipService::waitsForPassword(const SipAccount& account) const {
@@ -154,7 +156,7 @@ void SipService::providePassword(const QString& id, const QString& password) {
     passwords_->keep(id, password);
     waitingForPassword_.remove(id);
     _connect(*account);
-    emit changed();
+    emit accountsChanged();
 }
 
 int SipService::indexOfAccount(const QString& id) const {
@@ -183,7 +185,7 @@ QCoro::Task<void> SipService::addAccount(SipAccount account) {
     // Removed again while it was being saved: no line for it.
     if (indexOfAccount(account.id) >= 0)
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::removeAccount(QString id) {
@@ -215,7 +217,7 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
         co_return;
     // The lamps may have gone with the removed line: the active account's takes them over.
     _subscribeBlf();
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::switchAccount(QString id) {
@@ -228,7 +230,7 @@ QCoro::Task<void> SipService::switchAccount(QString id) {
     const auto alive = alive_;
     co_await _persistAccounts();
     if (*alive)
-        emit changed();
+        emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::clearAccount() {
@@ -271,7 +273,7 @@ QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported, bool st
         co_return;
     for (const SipAccount& account : toStart)
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
@@ -284,7 +286,7 @@ QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
     const auto alive = alive_;
     co_await _persistAccounts();
     if (*alive)
-        emit changed();
+        emit accountsChanged();
 }
 
 } // namespace zadi::app
