@@ -193,9 +193,10 @@ Program::Program(Launch& launch)
     dependencies.clock = &p.clock;
     dependencies.preferences = &p.preferences;
     dependencies.credentials = &p.credentials;
-    dependencies.lines = userAgentLines(p.clock, [&p](const media::AudioConstraints& c) {
-        return p.mediaEngine().createSession(c);
-    });
+    dependencies.lines = userAgentLines(
+        p.clock, [&p](const media::AudioConstraints& c, const media::IceServers& servers) {
+            return p.mediaEngine().createSession(c, servers);
+        });
     dependencies.remoteConfig = &p.remoteConfig;
     dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();
@@ -214,7 +215,7 @@ Program::Program(Launch& launch)
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
     // The status line the window shows goes to the debug log whenever it changes.
-    QObject::connect(p.sip.get(), &SipService::changed, p.sip.get(),
+    QObject::connect(p.sip.get(), &SipService::accountsChanged, p.sip.get(),
                      [sip = p.sip.get(), shown = QString()]() mutable {
                          if (const QString status = sip->status(); status != shown) {
                              shown = status;

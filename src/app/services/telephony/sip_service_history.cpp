@@ -11,19 +11,16 @@ constexpr qsizetype kHistoryLimit = 200;
 
 } // namespace
 
-void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
-    if (!s_.callStartedAt)
-        return;
+void SipService::_recordHistory(const Call& call) {
     CallLogEntry entry;
-    entry.connected = s_.connectedAt.has_value();
+    entry.connected = call.isConnected();
     entry.duration = entry.connected ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           deps_.clock->now() - *s_.connectedAt)
+                                           deps_.clock->now() - *call.connectedAt())
                                      : std::chrono::milliseconds(0);
-    entry.number = extractNumber(call->remoteUser()).value_or(QString());
-    entry.displayName = call->remoteDisplayName();
-    entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::Incoming
-                                                                        : CallDirection::Outgoing;
-    entry.time = *s_.callStartedAt;
+    entry.number = call.remoteNumber();
+    entry.displayName = call.phone()->remoteDisplayName();
+    entry.direction = call.isIncoming() ? CallDirection::Incoming : CallDirection::Outgoing;
+    entry.time = call.startedAt();
     s_.historyEntries.prepend(entry);
     _persistHistory();
     emit historyChanged();
@@ -61,7 +58,6 @@ QCoro::Task<void> SipService::clearHistory() {
     deps_.preferences->setString(sip_service_keys::history, QStringLiteral("[]"));
     s_.historyEntries.clear();
     emit historyChanged();
-    emit changed();
     co_return;
 }
 

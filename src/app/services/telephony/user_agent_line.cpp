@@ -1,5 +1,6 @@
 #include "app/services/telephony/user_agent_line.h"
 
+#include "media/media_session.h"
 #include "sip/call/call.h"
 
 #include <QPointer>
@@ -87,11 +88,10 @@ private:
 
 } // namespace
 
-UserAgentLine::UserAgentLine(platform::Clock& clock, sip::MediaSessionFactory media,
-                             Handlers handlers)
+UserAgentLine::UserAgentLine(platform::Clock& clock, CallMediaFactory media, Handlers handlers)
     : handlers_(std::move(handlers))
+    , media_(std::move(media))
     , ua_(new sip::UserAgent(clock)) {
-    ua_->setMediaFactory(std::move(media));
     connect(ua_, &sip::UserAgent::registrationStateChanged, this,
             [this](sip::RegistrationState state) {
                 if (handlers_.registration)
@@ -141,6 +141,9 @@ void UserAgentLine::adopt(sip::Call* call) {
 }
 
 std::optional<QString> UserAgentLine::start(const sip::UserAgentSettings& settings) {
+    ua_->setMediaFactory(
+        [media = media_, servers = settings.iceServers](
+            const media::AudioConstraints& constraints) { return media(constraints, servers); });
     return ua_->start(settings);
 }
 
@@ -165,7 +168,7 @@ sip::RegistrationState UserAgentLine::registrationState() const {
     return ua_->registrationState();
 }
 
-LineFactory userAgentLines(platform::Clock& clock, sip::MediaSessionFactory media) {
+LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media) {
     return [&clock, media](Line::Handlers handlers) -> std::unique_ptr<Line> {
         return std::make_unique<UserAgentLine>(clock, media, std::move(handlers));
     };

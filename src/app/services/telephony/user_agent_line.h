@@ -4,17 +4,23 @@
 // its removal of bindings has gone out.
 
 #include "app/services/telephony/line.h"
+#include "media/ice_servers.h"
 #include "sip/ua/user_agent.h"
 
 #include <QObject>
 
 namespace zadi::app {
 
+// Makes the media of a call: the devices and processing of the constraints, through the STUN
+// and TURN servers of the line's account.
+using CallMediaFactory = std::function<std::unique_ptr<media::MediaSession>(
+    const media::AudioConstraints&, const media::IceServers&)>;
+
 class UserAgentLine final : public QObject, public Line {
     Q_OBJECT
 public:
     // `clock` drives the user agent's own timers; `media` makes the media of its calls.
-    UserAgentLine(platform::Clock& clock, sip::MediaSessionFactory media, Handlers handlers);
+    UserAgentLine(platform::Clock& clock, CallMediaFactory media, Handlers handlers);
     ~UserAgentLine() override;
 
     std::optional<QString> start(const sip::UserAgentSettings& settings) override;
@@ -31,10 +37,11 @@ private:
     void adopt(sip::Call* call);
 
     Handlers handlers_;
+    CallMediaFactory media_;
     sip::UserAgent* ua_;
 };
 
 // The production line factory: one UserAgentLine per account, calls with media from `media`.
-LineFactory userAgentLines(platform::Clock& clock, sip::MediaSessionFactory media);
+LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media);
 
 } // namespace zadi::app
