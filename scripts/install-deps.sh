@@ -38,7 +38,7 @@ test_pkgs=(
   clang clang-format clang-tidy-14 libclang-rt-14-dev libosip2-dev
   dbus dbus-x11 gnome-keyring libglib2.0-bin xvfb xauth openbox x11-utils wmctrl imagemagick
   at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
-  sip-tester pulseaudio pulseaudio-utils
+  sip-tester pulseaudio pulseaudio-utils gstreamer1.0-tools
   nftables coturn iproute2 openssl
 )
 
