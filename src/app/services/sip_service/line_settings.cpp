@@ -15,6 +15,7 @@ sip::UserAgentSettings lineSettings(const SipAccount& account, bool acceptInvali
     settings.userAgent = QStringLiteral("Quorvix Zadi Qt 0.1");
     settings.registerAtStart = true;
     settings.registerExpires = 600;
+    settings.watchMessageSummary = true;
     return settings;
 }
 

@@ -83,6 +83,13 @@ class SipService : public QObject {
     // The history has a signal of its own: building its list is the costly read, and lamps and
     // the call timer change the rest many times a second.
     Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
+    // Missed incoming calls since the history was last looked at.
+    Q_PROPERTY(int missedCount READ missedCount NOTIFY historyChanged)
+    // The active account's mailbox: whether messages wait, how many voice messages are new
+    // (0 when the server gives no count) and the address that dials it ("" when unknown).
+    Q_PROPERTY(bool voicemailWaiting READ voicemailWaiting NOTIFY changed)
+    Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
+    Q_PROPERTY(QString voicemailTarget READ voicemailTarget NOTIFY changed)
 
 public:
     // How the service reaches the audio devices, the incoming-call window and the desktop's
@@ -99,6 +106,8 @@ public:
         // The desktop's announcement of an incoming call (account user, caller, number).
         std::function<void(QString user, QString name, QString number)> announceIncoming;
         std::function<void()> withdrawIncoming;
+        // The desktop's notice of a missed call (account user, caller, number).
+        std::function<void(QString user, QString name, QString number)> announceMissed;
         // Device choices among the central server's desired settings.
         std::function<QCoro::Task<void>(QVariantMap settings)> applyRemoteAudio;
         // The dialable number of a telephone link ("" when it has none).
@@ -210,6 +219,16 @@ public:
     // History, newest first.
     QList<CallLogEntry> history() const { return s_.historyEntries; }
     QCoro::Task<void> clearHistory();
+    int missedCount() const { return missedUnseen_; }
+    // The user has seen the history: the missed-call count starts again from zero.
+    Q_INVOKABLE void markHistorySeen();
+
+    // Voicemail of the active account.
+    bool voicemailWaiting() const;
+    int voicemailCount() const;
+    QString voicemailTarget() const;
+    // Calls the active account's mailbox; nothing when its address is unknown.
+    Q_INVOKABLE QCoro::QmlTask callVoicemail();
 
     // Remote configuration.
     void attachRemoteConfig();
@@ -368,8 +387,19 @@ private:
 
     // History (sip_service_history.cpp).
     void _recordHistory(const std::shared_ptr<PhoneCall>& call);
+    void noteMissed(const SipAccount& account, const PhoneCall& call, const sip::CallEvent& event);
+    void loadMissedCount();
     void _persistHistory();
     void _loadHistory();
+
+    // Voicemail (sip_service_voicemail.cpp).
+    void _onMessageSummary(const SipAccount& account, const sip::MessageSummary& summary);
+    struct Mailbox {
+        bool waiting = false;
+        int newMessages = 0;
+        QString target;
+    };
+    std::optional<Mailbox> mailboxOf(const QString& id) const;
 
     // Central server duties (sip_service_remote.cpp).
     void _startStatsSampling(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
@@ -419,6 +449,9 @@ private:
     // Accounts whose line waits for their password.
     QSet<QString> waitingForPassword_;
     bool toldNotKept_ = false;
+    // The last mailbox state each account's server reported.
+    std::map<QString, Mailbox> mailboxes_;
+    int missedUnseen_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

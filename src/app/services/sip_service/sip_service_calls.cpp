@@ -200,6 +200,7 @@ void SipService::replaceUnansweredCall() {
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                                 const sip::CallEvent& event) {
     _recordHistory(call);
+    noteMissed(account, *call, event);
     _stopDurationTimer();
     _stopStatsSampling(account, call);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)

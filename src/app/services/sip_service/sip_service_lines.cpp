@@ -96,6 +96,9 @@ void SipService::_connect(const SipAccount& account) {
         if (!body.isEmpty())
             _onNotify(account, body);
     });
+    handlers.messageSummary = whileListening([this, account](const sip::MessageSummary& summary) {
+        _onMessageSummary(account, summary);
+    });
     handlers.transferProgress =
         whileListening([this](const std::shared_ptr<PhoneCall>& call, int, bool final) {
             onTransferProgress(call, final);

@@ -106,6 +106,11 @@ UserAgentLine::UserAgentLine(platform::Clock& clock, sip::MediaSessionFactory me
                 if (handlers_.notify)
                     handlers_.notify(body);
             });
+    connect(ua_, &sip::UserAgent::messageSummaryReceived, this,
+            [this](const sip::MessageSummary& summary) {
+                if (handlers_.messageSummary)
+                    handlers_.messageSummary(summary);
+            });
     connect(ua_, &sip::UserAgent::newCall, this, &UserAgentLine::adopt);
 }
 
