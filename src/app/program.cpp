@@ -13,6 +13,7 @@
 #include "app/services/fcm_service.h"
 #include "app/services/gateway_service.h"
 #include "app/services/incoming_call_notice.h"
+#include "app/services/missed_call_notice.h"
 #include "app/services/presence_service.h"
 #include "app/services/provisioning.h"
 #include "app/services/remote_config.h"
@@ -129,6 +130,7 @@ struct Program::Parts {
     AudioDevices audio{audioChannel, preferences, clock, host::ringtonePath()};
     DefaultOutputPlayer fallbackRinger{clock};
     IncomingCallNotice notice;
+    MissedCallNotice missedNotice;
     RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector, centralServer)};
     // Making the media engine loads GStreamer and the DTLS certificate that every call shares,
     // a few hundred milliseconds of processor that nothing needs before the first call: it is
@@ -163,6 +165,10 @@ SipService::Desktop desktopOf(Program::Parts& p) {
         notice.announce(user, name, number);
     };
     desktop.withdrawIncoming = [&notice = p.notice] { notice.withdraw(); };
+    desktop.announceMissed = [&notice = p.missedNotice](QString user, QString name,
+                                                        QString number) {
+        notice.announce(user, name, number);
+    };
     desktop.applyRemoteAudio = [&audio = p.audio](QVariantMap settings) {
         return audio.applyRemote(std::move(settings));
     };
@@ -211,6 +217,8 @@ Program::Program(Launch& launch)
                      [sip = p.sip.get()] { sip->answer(); });
     QObject::connect(&p.notice, &IncomingCallNotice::declineRequested, p.sip.get(),
                      &SipService::hangup);
+    QObject::connect(&p.missedNotice, &MissedCallNotice::callBackRequested, p.sip.get(),
+                     [sip = p.sip.get()](const QString& number) { sip->call(number); });
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
     // The status line the window shows goes to the debug log whenever it changes.
