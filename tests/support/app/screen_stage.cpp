@@ -268,6 +268,18 @@ void ScreenStage::pastCall(const QString& kind, const QString& name, const QStri
     clock.advance(std::chrono::seconds(afterSeconds));
 }
 
+void ScreenStage::voicemail(bool waiting, int fresh, const QString& account) {
+    app::test::FakeLine* line = activeLine();
+    if (!line)
+        return;
+    sip::MessageSummary summary;
+    summary.waiting = waiting;
+    summary.account = account.toStdString();
+    if (fresh >= 0)
+        summary.voice = sip::MessageCounts{std::uint32_t(fresh), 0, 0, 0};
+    line->reportMessageSummary(summary);
+}
+
 void ScreenStage::lamp(const QString& ext, const QString& state, const QString& peer) {
     app::test::FakeLine* line = activeLine();
     if (!line)

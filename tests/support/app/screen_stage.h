@@ -67,6 +67,9 @@ public:
                               int seconds, int afterSeconds);
     // A lamp NOTIFY: `state` "idle", "ringing", "busy", "offline"; `peer` as display name.
     Q_INVOKABLE void lamp(const QString& ext, const QString& state, const QString& peer = {});
+    // A message-summary NOTIFY on the active line: waiting, new voice messages (-1: no count)
+    // and the mailbox address ("" for none).
+    Q_INVOKABLE void voicemail(bool waiting, int fresh, const QString& account);
     // Every later write to the preferences store fails (until reset).
     Q_INVOKABLE void failStoreWrites(bool fail) { preferences.failWrites = fail; }
     // The contact book as stored under its key ("" when nothing is stored).
