@@ -4,6 +4,7 @@
 #include "app/deferred_start.h"
 #include "app/launch.h"
 #include "app/services/app_boot.h"
+#include "app/services/app_lifetime.h"
 #include "app/services/app_links.h"
 #include "app/services/audio_devices.h"
 #include "app/services/contacts_service.h"
@@ -23,12 +24,14 @@
 #include "host/ringtone_path.h"
 #include "media/media_engine.h"
 #include "platform/app_clock.h"
+#include "platform/autostart_entry.h"
 #include "platform/debug_log.h"
 #include "platform/device_info.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/qt_window_manager.h"
 #include "platform/resume_watcher.h"
 #include "platform/settings_preferences.h"
+#include "platform/termination_signals.h"
 #include "platform/token_protector.h"
 
 #include <QCoro/QCoroQml>
@@ -146,6 +149,9 @@ struct Program::Parts {
     ContactsService contacts{preferences};
     std::unique_ptr<AppBoot> boot;
     platform::ResumeWatcher resume;
+    platform::AutostartEntry autostart{QCoreApplication::applicationFilePath()};
+    std::unique_ptr<AppLifetime> lifetime;
+    platform::TerminationSignals termination;
     QQmlApplicationEngine engine;
     bool started = false;
 };
@@ -228,6 +234,27 @@ Program::Program(Launch& launch)
                              shown = status;
                              platform::debugLog(QStringLiteral("estado: ") + status);
                          }
+                     });
+
+    AppLifetime::Dependencies life;
+    life.preferences = &p.preferences;
+    life.clock = &p.clock;
+    life.sip = p.sip.get();
+    life.autostartEnabled = [&entry = p.autostart] { return entry.enabled(); };
+    life.setAutostart = [&entry = p.autostart](bool on) { return entry.setEnabled(on); };
+    life.closing = closingUserAgents;
+    life.startHidden = launch.startHidden();
+    p.lifetime = std::make_unique<AppLifetime>(std::move(life));
+    AppLifetime::setInstance(p.lifetime.get());
+    // The program ends only through AppLifetime::quit (the window, "Sair", a signal), so that
+    // every line unregisters first.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(p.lifetime.get(), &AppLifetime::finished, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&p.termination, &platform::TerminationSignals::requested, p.lifetime.get(),
+                     [lifetime = p.lifetime.get()] {
+                         platform::debugLog(QStringLiteral("sinal de término recebido"));
+                         lifetime->quit();
                      });
 
     AppLinks::setDefaultAppsOpener(DesktopShell::openDefaultAppsSettings);

@@ -4,6 +4,7 @@
 // `Stage`: sign in, calls in every state, lamps, history, devices, and time passing.
 
 #include "app/services/app_boot.h"
+#include "app/services/app_lifetime.h"
 #include "app/services/audio_devices.h"
 #include "app/services/contacts_service.h"
 #include "app/services/remote_config.h"
@@ -70,6 +71,9 @@ public:
     // A message-summary NOTIFY on the active line: waiting, new voice messages (-1: no count)
     // and the mailbox address ("" for none).
     Q_INVOKABLE void voicemail(bool waiting, int fresh, const QString& account);
+    // The login entry, kept in memory: whether it is on, and whether changing it fails.
+    Q_INVOKABLE bool autostartOn() const { return autostart_; }
+    Q_INVOKABLE void failAutostart(bool fail) { autostartFails_ = fail; }
     // Every later write to the preferences store fails (until reset).
     Q_INVOKABLE void failStoreWrites(bool fail) { preferences.failWrites = fail; }
     // The contact book as stored under its key ("" when nothing is stored).
@@ -140,6 +144,9 @@ private:
     std::unique_ptr<app::AudioDevices> audio_;
     std::unique_ptr<app::SipService> sip_;
     std::unique_ptr<app::AppBoot> boot_;
+    std::unique_ptr<app::AppLifetime> lifetime_;
+    bool autostart_ = false;
+    bool autostartFails_ = false;
     std::shared_ptr<app::test::FakeCall> call_;
     std::vector<std::shared_ptr<app::test::FakeCall>> calls_;
     std::vector<std::unique_ptr<app::test::FakeMedia>> media_;

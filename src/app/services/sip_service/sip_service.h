@@ -142,6 +142,10 @@ public:
     // registers again, at most once per line every few seconds.
     void resumed();
     void dispose();
+    // The program ends: every line removes its bindings and closes its connection, a call
+    // under way ends (and is recorded) as hung up here, and the service is disposed of. Nothing
+    // stored changes.
+    void shutDown();
 
     // Accounts.
     QList<SipAccount> accounts() const { return s_.accounts; }

@@ -229,6 +229,13 @@ bool SipService::isConnecting() const {
     return status() == text::registering;
 }
 
+void SipService::shutDown() {
+    const auto lines = std::exchange(s_.lines, {});
+    for (const auto& [id, conn] : lines)
+        stopConn(conn);
+    dispose();
+}
+
 void SipService::unregister() {
     PresenceService::stopAll();
     for (const SipAccount& account : s_.accounts)
