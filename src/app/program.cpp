@@ -249,8 +249,10 @@ Program::Program(Launch& launch)
     // The program ends only through AppLifetime::quit (the window, "Sair", a signal), so that
     // every line unregisters first.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(p.lifetime.get(), &AppLifetime::finished, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    // exit(), not quit(): quitting asks the window to close, and closing only hides it.
+    QObject::connect(
+        p.lifetime.get(), &AppLifetime::finished, qApp, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     QObject::connect(&p.termination, &platform::TerminationSignals::requested, p.lifetime.get(),
                      [lifetime = p.lifetime.get()] {
                          platform::debugLog(QStringLiteral("sinal de término recebido"));
