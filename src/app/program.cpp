@@ -15,6 +15,8 @@
 #include "app/services/gateway_service.h"
 #include "app/services/incoming_call_notice.h"
 #include "app/services/missed_call_notice.h"
+#include "app/services/mpris_player.h"
+#include "app/services/phone_keys.h"
 #include "app/services/presence_service.h"
 #include "app/services/provisioning.h"
 #include "app/services/remote_config.h"
@@ -152,6 +154,8 @@ struct Program::Parts {
     platform::AutostartEntry autostart{QCoreApplication::applicationFilePath()};
     std::unique_ptr<AppLifetime> lifetime;
     platform::TerminationSignals termination;
+    std::unique_ptr<MprisPlayer> mpris;
+    std::unique_ptr<PhoneKeys> phoneKeys;
     QQmlApplicationEngine engine;
     bool started = false;
 };
@@ -277,6 +281,19 @@ Program::Program(Launch& launch)
     auto* window = qobject_cast<QQuickWindow*>(p.engine.rootObjects().constFirst());
     p.windowManager.setWindow(window);
     launch.start(window, p.windowManager);
+    const auto raise = [&wm = p.windowManager] {
+        try {
+            wm.show();
+            wm.focus();
+        } catch (const std::exception& error) {
+            platform::debugLog(QStringLiteral("janela: trazer para a frente falhou: ") +
+                               QString::fromUtf8(error.what()));
+        }
+    };
+    p.mpris = std::make_unique<MprisPlayer>(callControlsOf(*p.sip, raise));
+    QObject::connect(p.sip.get(), &SipService::changed, p.mpris.get(), &MprisPlayer::refresh);
+    p.phoneKeys = std::make_unique<PhoneKeys>(callControlsOf(*p.sip, raise));
+    window->installEventFilter(p.phoneKeys.get());
     afterNextFrame(window, [&p] { p.mediaStart.runAfter(kMediaEngineDelay); });
     DesktopShell::init(launch.arguments(),
                        [sip = p.sip.get()](QString link) { sip->dialUrl(link); });

@@ -1,0 +1,48 @@
+#include "app/services/call_controls.h"
+
+#include "app/services/sip_service/sip_service.h"
+
+namespace zadi::app {
+
+void CallControls::answerOrHangup() const {
+    const CallView now = view();
+    if (!now.exists)
+        return;
+    if (now.ringing)
+        answer();
+    else
+        hangup();
+}
+
+CallControls callControlsOf(SipService& sip, std::function<void()> raise) {
+    CallControls controls;
+    controls.view = [&sip] {
+        CallView view;
+        view.exists = sip.hasCurrentCall();
+        view.ringing = view.exists && sip.isIncoming() && !sip.isConnected();
+        view.connected = sip.isConnected();
+        view.held = sip.isHeld();
+        view.muted = sip.isMuted();
+        view.number = sip.remoteNumber();
+        view.party = sip.remoteName().isEmpty() ? view.number : sip.remoteName();
+        return view;
+    };
+    controls.answer = [&sip] { sip.answer(); };
+    controls.hangup = [&sip] { sip.hangup(); };
+    controls.hold = [&sip] {
+        if (sip.isConnected() && !sip.isHeld())
+            sip.toggleHold();
+    };
+    controls.unhold = [&sip] {
+        if (sip.isHeld())
+            sip.toggleHold();
+    };
+    controls.toggleMute = [&sip] {
+        if (sip.isConnected())
+            sip.toggleMute();
+    };
+    controls.raise = std::move(raise);
+    return controls;
+}
+
+} // namespace zadi::app

@@ -1,0 +1,43 @@
+#pragma once
+// The current call as the desktop's buttons see it (a headset's button through the media player
+// interface, the keyboard's phone keys): what state it is in, and the few things such a button
+// does to it. Built on the telephony service; tests give their own.
+
+#include <QString>
+
+#include <functional>
+
+namespace zadi::app {
+
+class SipService;
+
+struct CallView {
+    bool exists = false;
+    // An incoming call that has not been answered yet.
+    bool ringing = false;
+    bool connected = false;
+    bool held = false;
+    bool muted = false;
+    // Who is on the other end: a name when known, else the number.
+    QString party;
+    QString number;
+};
+
+struct CallControls {
+    std::function<CallView()> view;
+    std::function<void()> answer;
+    // Rejects a ringing call, cancels one being placed, ends an established one.
+    std::function<void()> hangup;
+    std::function<void()> hold;
+    std::function<void()> unhold;
+    std::function<void()> toggleMute;
+    // Brings the window to the front.
+    std::function<void()> raise;
+
+    // One button for everything: answers a ringing call, ends any other.
+    void answerOrHangup() const;
+};
+
+CallControls callControlsOf(SipService& sip, std::function<void()> raise);
+
+} // namespace zadi::app
