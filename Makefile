@@ -1,5 +1,6 @@
 # The commands of the project: `make run`, `make demo` and `make test`. Plus `make package`,
-# `make screenshots` and `make bench` (the whole-program benchmarks, see bench/app/README.md).
+# `make screenshots`, `make bench` (the whole-program benchmarks, see bench/app/README.md) and
+# `make soak` (the program through hours of calls on the rig, same README).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -10,11 +11,14 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check screenshots bench package \
-	deps-run deps-demo deps-package deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench soak \
+	package deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
+
+deps-format:
+	@bash scripts/install-deps.sh format
 
 deps-demo:
 	@bash scripts/install-deps.sh demo
@@ -43,13 +47,20 @@ build-test: deps-test
 	@cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DZADI_WERROR=ON -DZADI_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 
-# Every C++ file as .clang-format lays it out; runs in seconds, before any build.
-format-check: deps-test
+# Every C++ file as .clang-format lays it out; runs in seconds, before any build, and needs
+# nothing but clang-format.
+format-check: deps-format
 	@bash scripts/check-format.sh
 
-# No source folder includes one above it (see scripts/check-layers.sh).
+# Every source folder includes only the folders below it, nothing climbs out with "../" and no
+# project header is included in angle brackets (see scripts/check-layers.sh).
 layer-check:
 	@bash scripts/check-layers.sh
+
+# qmllint on the screens' QML module, against the types the build describes (a misspelt
+# property, an unknown type or a wrong import fails); settings in src/app/screens/.qmllint.ini.
+qml-check: build-test
+	@cmake --build $(TEST_BUILD) --target all_qmllint
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)
@@ -66,6 +77,15 @@ bench: deps-bench
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench \
 		panel_bench zadi-floor-window zadi-cli
 	@bash bench/app/run.sh $(BENCH_BUILD)
+
+# The real program on the rig for SOAK_MINUTES (60): a call a minute with auto-answer, every
+# Kamailio process killed and restarted every 10 minutes, memory, descriptors and threads sampled
+# every 20 s, then a summary (bench/app/soak.sh, root).
+SOAK_MINUTES ?= 60
+soak: deps-test
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi zadi-cli
+	@bash bench/app/soak.sh $(BENCH_BUILD) $(SOAK_MINUTES)
 
 screenshots: build-test
 	@bash scripts/screenshots.sh $(TEST_BUILD)

@@ -16,7 +16,8 @@ if(ZADI_SANITIZE)
 endif()
 
 # zadi_add_unit_test(NAME SOURCES... LIBS... [LABEL label]) builds one GoogleTest program and
-# registers each of its cases with CTest.
+# registers each of its cases with CTest. A case of a table is named by the table's own name
+# generator: CTest would otherwise append the case's printed value, raw bytes for a struct.
 include(GoogleTest)
 function(zadi_add_unit_test name)
     cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
@@ -24,7 +25,8 @@ function(zadi_add_unit_test name)
         set(T_LABEL unit)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zadi_options)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main zadi_test_printing
+        zadi_options)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
-        DISCOVERY_TIMEOUT 60)
+        DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a role needs: "run" (build and start the softphone), "package"
+# Installs the Debian packages a role needs: "format" (only the pinned clang-format of
+# `make format-check`), "run" (build and start the softphone), "package"
 # (also the Debian package's checkers), "demo" (also the local PBX and the echo extension of
 # `make demo`), "test" (everything the others need plus the test tools) or "bench" (everything
 # "test" needs plus the far-end phone and the recorder of the whole-program benchmarks).
@@ -47,6 +48,7 @@ package_pkgs=(desktop-file-utils appstream lintian python3 gstreamer1.0-tools)
 bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0)
 
 wanted=("${run_pkgs[@]}")
+[ "$role" = format ] && wanted=(clang-format-14)
 case "$role" in
   package) wanted+=("${package_pkgs[@]}") ;;
   demo) wanted+=("${demo_pkgs[@]}") ;;

@@ -4,7 +4,7 @@
 // Each figure is the time to the window's next frame; the "max_ms" counter is the slowest one.
 
 #include "screen_window.h"
-#include "tests/support/app/screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -6,14 +6,14 @@
 // does, and the "Window" variant has a QML object with a binding on every property of the
 // service, as a window that shows all of them has (the history holds 200 calls).
 
-#include "../../tests/support/app/fake_line.h"
 #include "app/models/call_log.h"
 #include "app/models/sip_account.h"
-#include "app/services/presence_service.h"
-#include "app/services/sip_service/sip_service.h"
-#include "platform/manual_clock.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/telephony/sip_service.h"
+#include "doubles/fake_line.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <QMetaProperty>

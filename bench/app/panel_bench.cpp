@@ -4,9 +4,9 @@
 // the processor time of one refresh ("cpu_pct" is that time per second, in % of one core). Each
 // figure is the time to the window's next frame; "max_ms" is the slowest one.
 
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/telephony/sip_service.h"
 #include "screen_window.h"
-#include "tests/support/app/screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "app/launch.h"
 
-#include "app/services/desktop_shell.h"
-#include "app/services/provisioning.h"
+#include "app/services/central/provisioning.h"
+#include "app/services/desktop/desktop_shell.h"
 #include "host/single_instance.h"
 #include "platform/debug_log.h"
 #include "platform/window_manager.h"

@@ -20,7 +20,8 @@ using BusFilter = bool (*)(GstMessage*);
 void forwardBus(GstElement* pipeline, std::shared_ptr<MainLoopMailbox> mailbox, BusHandler handler,
                 BusFilter wanted = nullptr);
 
-// Stops forwarding. Call it once the pipeline is in the NULL state: no thread posts any more.
+// Stops forwarding: later messages are dropped. Call it once the pipeline is in the NULL state:
+// no thread posts any more.
 void stopForwarding(GstElement* pipeline);
 
 } // namespace zadi::gst

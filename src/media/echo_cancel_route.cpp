@@ -136,9 +136,14 @@ EchoCancelRoute::create(const std::string& capture, const std::string& playout,
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(++counter);
     const std::string source = "call_ec_source_" + tag;
     const std::string sink = "call_ec_sink_" + tag;
+    // adjust_threshold=1: the server re-aligns speaker and microphone once they drift 1 ms apart
+    // rather than 5. When the call's speaker stream opens, the server can misjudge the alignment
+    // by years and then throw away every speaker sample it would cancel with; only a re-alignment
+    // ends that, and with 5 ms it may never come: the echo then goes through untouched for the
+    // whole call (seen 1 run in 3 under load, none in 14 with 1 ms).
     std::string arguments =
-        "aec_method=webrtc use_master_format=1 source_name=" + source + " sink_name=" + sink +
-        " aec_args=\"noise_suppression=" + (noiseSuppression ? "1" : "0") +
+        "aec_method=webrtc use_master_format=1 adjust_threshold=1 source_name=" + source +
+        " sink_name=" + sink + " aec_args=\"noise_suppression=" + (noiseSuppression ? "1" : "0") +
         " analog_gain_control=0 digital_gain_control=" + (autoGainControl ? "1" : "0") + "\"";
     if (!capture.empty())
         arguments += " source_master=" + capture;

@@ -2,8 +2,10 @@
 
 #include "dtmf_injector.h"
 #include "echo_cancel_route.h"
+#include "engine_requests.h"
 #include "gst/bus_forward.h"
 #include "gst/element.h"
+#include "platform/debug_log.h"
 #include "recording_branch.h"
 #include "stats_translation.h"
 
@@ -172,6 +174,10 @@ void WebRtcSession::close() {
     tones_.clear();
     if (recording_)
         recording_->finish(std::chrono::seconds(2));
+    // A description the engine is applying (the far end hung up as it answered) ends first:
+    // milliseconds, a second or two on a machine under heavy load.
+    if (!requests_->waitIdle(std::chrono::seconds(3)))
+        platform::debugLog(QStringLiteral("Media: the engine is still busy as the call closes"));
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     echoCancel_.reset();
     finishAllPending();

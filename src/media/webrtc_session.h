@@ -7,6 +7,7 @@
 #include "audio_constraints.h"
 #include "dtmf_queue.h"
 #include "echo_canceller_state.h"
+#include "engine_requests.h"
 #include "media_engine.h"
 #include "media_session.h"
 #include "platform/clock.h"
@@ -128,6 +129,7 @@ private:
     GObject* dtlsTransport_ = nullptr;
     std::vector<std::vector<std::string>> candidates_;
     std::vector<std::weak_ptr<Pending>> waiting_;
+    std::shared_ptr<EngineRequests> requests_ = std::make_shared<EngineRequests>();
     std::shared_ptr<Pending> gathering_;
     platform::TimerHandle gatheringTimer_;
     std::string sessionId_;

@@ -4,6 +4,7 @@
 #include "webrtc_session_private.h"
 
 #include "codec_chain.h"
+#include "engine_requests.h"
 
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -78,6 +79,7 @@ struct PendingAwaiter {
 struct PromiseContext {
     std::shared_ptr<gst::MainLoopMailbox> mailbox;
     std::shared_ptr<WebRtcSession::Pending> pending;
+    std::shared_ptr<EngineRequests> requests;
 };
 
 void onPromiseReplied(GstPromise* promise, gpointer data) {
@@ -90,8 +92,11 @@ void onPromiseReplied(GstPromise* promise, gpointer data) {
     ctx->mailbox->post([pending, copy] { pending->finish(copy); });
 }
 
+// The engine lets go of a promise once the request under it is over, replied or refused.
 void freePromiseContext(gpointer data) {
-    delete static_cast<PromiseContext*>(data);
+    auto* ctx = static_cast<PromiseContext*>(data);
+    ctx->requests->finished();
+    delete ctx;
 }
 
 } // namespace
@@ -122,8 +127,9 @@ void WebRtcSession::finishAllPending() {
 QCoro::Task<std::shared_ptr<WebRtcSession::Pending>> WebRtcSession::request(const char* signal,
                                                                             gpointer argument) {
     auto p = pending();
+    requests_->started();
     GstPromise* promise = gst_promise_new_with_change_func(
-        onPromiseReplied, new PromiseContext{mailbox_, p}, freePromiseContext);
+        onPromiseReplied, new PromiseContext{mailbox_, p, requests_}, freePromiseContext);
     g_signal_emit_by_name(webrtc_, signal, argument, promise);
     gst_promise_unref(promise);
     co_await PendingAwaiter{p.get()};

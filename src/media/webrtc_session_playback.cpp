@@ -17,15 +17,14 @@ using namespace session;
 
 namespace {
 
-// What the receive side needs on a streaming thread: it never touches the session itself.
+// What the receive side needs on a streaming thread: it never touches the session itself. It
+// lives as long as webrtcbin's signal handler, so it must not hold the pipeline that holds
+// webrtcbin: that cycle kept every ended call's engine, with its ICE thread and sockets, alive.
+// The pipeline is webrtcbin's parent whenever a pad appears.
 struct ReceiveContext {
-    GstElement* pipeline;
     GstElement* playback;
     std::atomic<bool> audioLinked{false};
-    ~ReceiveContext() {
-        gst_object_unref(pipeline);
-        gst_object_unref(playback);
-    }
+    ~ReceiveContext() { gst_object_unref(playback); }
 };
 
 void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElement* tail = nullptr) {
@@ -43,7 +42,7 @@ void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElemen
 
 // Far-end streams appear as webrtcbin source pads: the first audio stream goes to playback,
 // telephone-event to a depayloader, anything else to a sink that drops it.
-void linkStream(ReceiveContext* ctx, GstPad* pad) {
+void linkStream(ReceiveContext* ctx, GstElement* pipeline, GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
@@ -55,32 +54,36 @@ void linkStream(ReceiveContext* ctx, GstPad* pad) {
     if (encoding == "TELEPHONE-EVENT") {
         GstElement* branch =
             gst::makeBin("rtpdtmfdepay name=dtmfdepay ! fakesink sync=false async=false");
-        linkBranch(ctx->pipeline, pad, branch);
+        linkBranch(pipeline, pad, branch);
     } else if (chain && !ctx->audioLinked.exchange(true)) {
         GstElement* branch = gst::makeBin(chain->decoder);
-        linkBranch(ctx->pipeline, pad, branch, ctx->playback);
+        linkBranch(pipeline, pad, branch, ctx->playback);
     } else {
         GstElement* sink = gst::makeElement("fakesink");
         g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-        linkBranch(ctx->pipeline, pad, sink);
+        linkBranch(pipeline, pad, sink);
     }
 }
 
 // On a streaming thread: an element that cannot be made becomes an error on the bus, which
 // ends the session with its reason.
-void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+void onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
     auto* ctx = static_cast<ReceiveContext*>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
+    GstElement* pipeline = GST_ELEMENT(gst_object_get_parent(GST_OBJECT(webrtc)));
+    if (!pipeline)
+        return;
     try {
-        linkStream(ctx, pad);
+        linkStream(ctx, pipeline, pad);
     } catch (const std::exception& e) {
         GError* error =
             g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN, e.what());
-        gst_element_post_message(ctx->pipeline,
-                                 gst_message_new_error(GST_OBJECT(ctx->pipeline), error, nullptr));
+        gst_element_post_message(pipeline,
+                                 gst_message_new_error(GST_OBJECT(pipeline), error, nullptr));
         g_error_free(error);
     }
+    gst_object_unref(pipeline);
 }
 
 } // namespace
@@ -119,8 +122,7 @@ void WebRtcSession::buildPlayback(const AudioConstraints& constraints) {
     gst_element_add_pad(playback_, gst_ghost_pad_new("sink", playIn));
     gst_object_unref(playIn);
 
-    auto* receive = new ReceiveContext{GST_ELEMENT(gst_object_ref(pipeline_)),
-                                       GST_ELEMENT(gst_object_ref(playback_))};
+    auto* receive = new ReceiveContext{GST_ELEMENT(gst_object_ref(playback_))};
     g_signal_connect_data(
         webrtc_, "pad-added", G_CALLBACK(onPadAdded), receive,
         [](gpointer data, GClosure*) { delete static_cast<ReceiveContext*>(data); },

@@ -1,6 +1,6 @@
 #pragma once
-// Time source and timers of the whole program. Production uses real time; tests use ManualClock,
-// which fires due timers in time order as the test advances it.
+// Time source and timers of the whole program. Production uses real time; tests use ManualClock
+// (tests/support/doubles), which fires due timers in time order as the test advances it.
 
 #include <chrono>
 #include <coroutine>

@@ -131,9 +131,15 @@ wait_until 15 has_display
 export DISPLAY=":$(tr -d '\n' <"$DIR/display")" QT_QPA_PLATFORM=xcb
 # Programs the session bus starts (the keyring's password prompt) open on this display too.
 dbus-update-activation-environment DISPLAY
-openbox >/dev/null 2>&1 &
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_until 15 wm_running
+openbox >"$DIR/openbox.out" 2>&1 &
+wm=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+since=$SECONDS
+until wm_running; do
+  gone "$wm" && fail "openbox ended before it managed the display"
+  (( SECONDS - since < 15 )) || fail "openbox has not managed the display after 15 s"
+  sleep 0.2
+done
 
 # Sound: the program plays on "speaker" and captures "microphone", the monitor of "voice", which
 # the test plays into.

@@ -2,7 +2,7 @@
 // input chooses (the pieces never change what is read, and nothing read passes a limit), and the
 // JSON reader on the body, whose value is then walked as the phone walks replies.
 #include "app/models/json_text_form.h"
-#include "app/services/http_reply_reader.h"
+#include "app/services/central/http_reply_reader.h"
 #include "platform/json_reader.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // Fuzzes the provisioning text reader with what a QR code, a file or the central server could
 // hold: it never throws, fails only with one of its messages, and every account it gives has a
 // user, a domain and a WebSocket URL within the limits, at most 32 of them.
-#include "app/services/provisioning.h"
+#include "app/services/central/provisioning.h"
 
 #include <QSet>
 

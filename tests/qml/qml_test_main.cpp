@@ -2,7 +2,7 @@
 // in-memory stores, lines that never reach a network and the manual clock (the stage, which the
 // tests drive as the singleton `Stage`).
 
-#include "tests/support/app/screen_stage.h"
+#include "stage/screen_stage.h"
 
 #include <QCoro/QCoroQml>
 #include <QQmlEngine>

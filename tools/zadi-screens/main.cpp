@@ -4,9 +4,9 @@
 // follows QT_SCALE_FACTOR)
 
 #include "app/scene_graph.h"
-#include "app/services/contacts_service.h"
-#include "app/services/sip_service/sip_service.h"
-#include "tests/support/app/screen_stage.h"
+#include "app/services/contacts/contacts_service.h"
+#include "app/services/telephony/sip_service.h"
+#include "stage/screen_stage.h"
 
 #include <QCoro/QCoroQml>
 #include <QDir>

@@ -42,7 +42,7 @@ ApplicationWindow {
     }
 
     function _makeTray() {
-        const component = Qt.createComponent(Qt.resolvedUrl("TrayIcon.qml"));
+        const component = Qt.createComponent(Qt.resolvedUrl("shell/TrayIcon.qml"));
         if (component.status === Component.Ready)
             return component.createObject(window, { window: window });
         console.warn("sem ícone de status: " + component.errorString());

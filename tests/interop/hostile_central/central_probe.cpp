@@ -9,14 +9,14 @@
 // code was given), presence (a heartbeat, its reply applied while paired with TOKEN),
 // self-provision, self-update, self-delete, my-config, domain-check (a pasted configuration).
 
-#include "app/services/gateway_service.h"
-#include "app/services/onboarding_service.h"
-#include "app/services/provisioning.h"
-#include "app/services/remote_config.h"
+#include "app/services/central/gateway_service.h"
+#include "app/services/central/onboarding_service.h"
+#include "app/services/central/provisioning.h"
+#include "app/services/central/remote_config.h"
+#include "doubles/memory_preferences.h"
 #include "eventloop/wait.h"
 #include "platform/debug_log.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 #include "platform/token_protector.h"
 
 #include <QCommandLineParser>

@@ -7,7 +7,7 @@
 // expect (and the user the message), that no request outlives its deadline and that memory stays
 // bounded; the peak resident memory of each case is printed and recorded with the result.
 
-#include "central_sim.h"
+#include "central/central_sim.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // removed in the middle of a call, a link that arrives during a call, an attended transfer to a
 // user@host target, and the next call taken while a transferred call is still being let go.
 
-#include "app/services/presence_service.h"
+#include "app/services/central/presence_service.h"
 #include "phone.h"
 #include "rig.h"
 

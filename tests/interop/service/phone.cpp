@@ -1,7 +1,7 @@
 #include "phone.h"
 
-#include "app/services/presence_service.h"
-#include "app/services/sip_service/user_agent_line.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/telephony/user_agent_line.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
 #include "rig.h"

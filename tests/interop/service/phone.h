@@ -3,10 +3,10 @@
 // account, the WebRTC media engine), on the rig, with its own timers on a manual clock, its
 // preferences in an INI file of its own and its debug log in a file.
 
-#include "app/services/remote_config.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/remote_config.h"
+#include "app/services/telephony/sip_service.h"
+#include "doubles/manual_clock.h"
 #include "media/media_engine.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
 #include "platform/token_protector.h"

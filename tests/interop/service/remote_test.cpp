@@ -2,8 +2,8 @@
 // simulator, the provisioning of the binding becomes lines that register, and a newer
 // provisioning in a heartbeat reply removes an account, whose line unregisters.
 
-#include "../../unit/app/services/central_sim.h"
-#include "app/services/gateway_service.h"
+#include "app/services/central/gateway_service.h"
+#include "central/central_sim.h"
 #include "phone.h"
 #include "rig.h"
 

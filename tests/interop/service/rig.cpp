@@ -1,5 +1,7 @@
 #include "rig.h"
 
+#include "eventloop/wait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,19 +27,14 @@ QString readFile(const QString& path) {
 
 } // namespace
 
+// In a running event loop, as in the program: objects let go with deleteLater are deleted,
+// which processEvents() alone never does for those let go outside an event handler.
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
+    return test::spinUntil(done, limit);
 }
 
 void spinFor(std::chrono::milliseconds duration) {
-    spinUntil([] { return false; }, duration);
+    test::spinFor(duration);
 }
 
 QString Rig::dir() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,11 @@ struct BusForwardTest : ::testing::Test {
         GstMessage* message = type == GST_MESSAGE_ELEMENT
                                   ? gst_message_new_element(GST_OBJECT(pipeline), body)
                                   : gst_message_new_application(GST_OBJECT(pipeline), body);
+        ASSERT_NE(message, nullptr) << name;
+        ++posted;
+        gst_mini_object_weak_ref(
+            GST_MINI_OBJECT(message),
+            [](gpointer data, GstMiniObject*) { ++*static_cast<std::atomic<int>*>(data); }, &freed);
         GstBus* bus = gst_element_get_bus(pipeline);
         gst_bus_post(bus, message);
         gst_object_unref(bus);
@@ -52,6 +58,8 @@ struct BusForwardTest : ::testing::Test {
     std::shared_ptr<MainLoopMailbox> mailbox = MainLoopMailbox::create();
     std::vector<std::string> received;
     bool onOwnerThread = true;
+    int posted = 0;
+    std::atomic<int> freed{0};
 };
 
 TEST_F(BusForwardTest, WantedMessagesFromAStreamingThreadArriveInOrderOnTheOwnersThread) {
@@ -68,18 +76,35 @@ TEST_F(BusForwardTest, WantedMessagesFromAStreamingThreadArriveInOrderOnTheOwner
     EXPECT_TRUE(onOwnerThread);
 }
 
+// A message holds its source, and through it the pipeline: one kept after it was handled or
+// dropped keeps the whole pipeline (threads, sockets, devices) alive.
+TEST_F(BusForwardTest, EveryMessageIsFreedOnceHandledOrDropped) {
+    forward([](GstMessage* m) { return GST_MESSAGE_TYPE(m) == GST_MESSAGE_APPLICATION; });
+    post("handled");
+    post("unwanted", GST_MESSAGE_ELEMENT);
+    QCoreApplication::processEvents();
+    mailbox->close();
+    post("closed-mailbox");
+    QCoreApplication::processEvents();
+    stopForwarding(pipeline);
+    post("after-stop");
+    EXPECT_EQ(received, std::vector<std::string>{"handled"});
+    EXPECT_EQ(freed, posted);
+    EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(pipeline), 1) << "messages still hold the pipeline";
+}
+
 TEST_F(BusForwardTest, NothingIsHandledOnceTheMailboxIsClosedOrForwardingStopped) {
     forward();
-    post("queued before close");
+    post("queued-before-close");
     mailbox->close();
-    post("after close");
+    post("after-close");
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
 
     mailbox = MainLoopMailbox::create();
     forward();
     stopForwarding(pipeline);
-    post("after stop");
+    post("after-stop");
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
 }

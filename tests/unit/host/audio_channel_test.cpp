@@ -1,10 +1,10 @@
 // The audio host against a real sound server: a private PulseAudio daemon with two null sinks
 // (a speaker and a ringer box) and a virtual headset microphone.
 
+#include "doubles/manual_clock.h"
 #include "host/audio_channel.h"
 #include "host/ringtone_path.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "pulse_daemon.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Every malformed call to the audio host fails with a channel error and leaves the host working.
 
+#include "doubles/manual_clock.h"
 #include "host/audio_channel.h"
-#include "platform/manual_clock.h"
 
 #include "eventloop/wait.h"
 

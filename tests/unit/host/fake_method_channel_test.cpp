@@ -1,4 +1,4 @@
-#include "host/fake_method_channel.h"
+#include "doubles/fake_method_channel.h"
 
 #include "eventloop/wait.h"
 

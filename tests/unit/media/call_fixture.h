@@ -3,8 +3,8 @@
 // speakers, an engine on loopback, a clock run together with the event loop, and helpers to
 // connect sessions and listen to a speaker.
 
+#include "doubles/manual_clock.h"
 #include "media/media_engine.h"
-#include "platform/manual_clock.h"
 #include "pulse_fixture.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,8 @@
 #include "call_fixture.h"
 #include "media/sdp_text.h"
 
+#include "printing/case_name.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -97,7 +99,8 @@ TEST_P(CodecChoice, AnswererSendsWithTheOfferedCodec) {
     EXPECT_TRUE(hearsTone(listen(atA, 600)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, CodecChoice, ::testing::Values("OPUS", "PCMU", "PCMA"));
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecChoice, ::testing::Values("OPUS", "PCMU", "PCMA"),
+                         zadi::test::NamedByValue{});
 
 TEST_F(CallMedia, ConnectsWhenTheBundleGroupIsDropped) {
     auto a = session("tone:1000", "spk_a");
@@ -218,6 +221,10 @@ TEST_F(CallMedia, ChoosingTheDevicesInUseKeepsTheRouteAndBringsBackAMovedStream)
     auto a = session("mic_a.monitor", "spk_a", true);
     auto b = session("tone:600", "spk_b");
     connect(*a, *b);
+    // A's speaker stream opens with the far end's first packets, after the call connected, and
+    // is opened again as the decoder settles its format: the devices are in use once A plays.
+    SinkProbe chosen("spk_a");
+    ASSERT_TRUE(hearsTone(listen(chosen, 600))) << "A plays the far end";
     const std::string cancellers = output("pactl list short modules | grep module-echo-cancel");
     ASSERT_FALSE(cancellers.empty());
     EXPECT_TRUE(a->selectCaptureDevice("mic_a.monitor"));
@@ -228,11 +235,12 @@ TEST_F(CallMedia, ChoosingTheDevicesInUseKeepsTheRouteAndBringsBackAMovedStream)
     const std::string stream =
         output("b=$(pactl list short sinks | awk '$2 == \"spk_b\" {print $1}'); pactl list short "
                "sink-inputs | awk -v b=\"$b\" '$4 ~ /protocol-native/ && $2 != b {print $1}'");
+    ASSERT_FALSE(stream.empty()) << "no speaker stream of A";
     ASSERT_EQ(
         std::system(
             ("pactl move-sink-input " + stream.substr(0, stream.find('\n')) + " spk_b2").c_str()),
         0);
-    SinkProbe chosen("spk_a"), elsewhere("spk_b2");
+    SinkProbe elsewhere("spk_b2");
     ASSERT_TRUE(hearsTone(listen(elsewhere, 600))) << "the stream was moved";
     EXPECT_TRUE(a->selectPlayoutDevice("spk_a"));
     EXPECT_TRUE(hearsTone(listen(chosen, 600)));

@@ -1,7 +1,7 @@
 // The DTMF queue on the manual clock: what goes out, when, and what it refuses.
 
+#include "doubles/manual_clock.h"
 #include "media/dtmf_queue.h"
-#include "platform/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 
 #include "media/sdp_text.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, HoldRewrite,
                          ::testing::Values(DirectionCase{MediaDirection::SendOnly, "a=sendonly"},
                                            DirectionCase{MediaDirection::RecvOnly, "a=recvonly"},
                                            DirectionCase{MediaDirection::Inactive, "a=inactive"},
-                                           DirectionCase{MediaDirection::SendRecv, "a=sendrecv"}));
+                                           DirectionCase{MediaDirection::SendRecv, "a=sendrecv"}),
+                         zadi::test::NamedBy<&DirectionCase::line>{});
 
 TEST(SdpText, MirroredSwapsOnlyOneWayDirections) {
     EXPECT_EQ(mirrored(MediaDirection::SendOnly), MediaDirection::RecvOnly);
@@ -174,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "candidate:6 1 TCP 9 192.0.2.10 6 typ host tcptype active",
                                    "candidate:7 1 UDP 9 127.0.0.1 7 typ host"},
                                   "c=IN IP4 127.0.0.1"},
-                      DefaultCase{{}, "c=IN IP4 0.0.0.0"}));
+                      DefaultCase{{}, "c=IN IP4 0.0.0.0"}),
+    zadi::test::NamedBy<&DefaultCase::connection>{});
 
 TEST(SdpText, CandidateParsingRejectsMalformedLines) {
     EXPECT_TRUE(parseCandidate("a=candidate:1 1 udp 1 10.0.0.1 5000 typ host"));

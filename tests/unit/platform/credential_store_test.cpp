@@ -1,7 +1,7 @@
 #include "platform/debug_log.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/memory_credential_store.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

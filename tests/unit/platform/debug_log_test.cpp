@@ -1,5 +1,7 @@
 #include "platform/debug_log.h"
 
+#include "printing/case_name.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -48,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"{\"authUser\":\"201\",\"password\":\"s3cr3t pass\"}", "s3cr3t pass"},
         SecretCase{"{\"device_token\": \"abc123xyz\"}", "abc123xyz"},
         SecretCase{"pairing reply token=QWERTY12345&status=bound", "QWERTY12345"},
-        SecretCase{"senha: hunter22", "hunter22"}));
+        SecretCase{"senha: hunter22", "hunter22"}),
+    zadi::test::NamedBy<&SecretCase::secret>{});
 
 TEST_F(DebugLogTest, RegisteredSecretsAreMaskedWhereverTheyAppear) {
     DebugLog::registerSecret(QStringLiteral("correct-horse-battery"));

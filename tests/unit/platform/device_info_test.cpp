@@ -1,5 +1,5 @@
 #include "platform/device_info.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QSysInfo>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "platform/memory_preferences.h"
+#include "doubles/memory_preferences.h"
 #include "platform/settings_preferences.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QDir>
 #include <QFile>

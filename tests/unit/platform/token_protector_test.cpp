@@ -1,9 +1,9 @@
+#include "doubles/fake_secure_random.h"
 #include "platform/debug_log.h"
-#include "platform/fake_secure_random.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/memory_credential_store.h"
 #include "platform/token_protector.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QCoro/QCoroTask>
 

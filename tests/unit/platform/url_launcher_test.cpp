@@ -1,6 +1,6 @@
 #include "platform/debug_log.h"
 #include "platform/url_launcher.h"
-#include "qt_printers.h"
+#include "printing/qt_printers.h"
 
 #include <QDesktopServices>
 #include <QObject>

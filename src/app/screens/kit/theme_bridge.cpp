@@ -4,19 +4,10 @@
 
 namespace zadi::app {
 
-namespace {
-QVariantMap colorMap(const ThemeData& theme) {
-    QVariantMap map;
-    for (const auto& [name, colour] : theme.scheme)
-        map.insert(name, colour);
-    return map;
-}
-} // namespace
-
 ThemeBridge::ThemeBridge(QObject* parent)
     : QObject(parent)
-    , lightColors_(colorMap(light_))
-    , darkColors_(colorMap(dark_))
+    , lightColors_(new ThemeColors(light_, this))
+    , darkColors_(new ThemeColors(dark_, this))
     , appearance_(new DesktopAppearance(this)) {
     connect(appearance_, &DesktopAppearance::changed, this, &ThemeBridge::changed);
 }

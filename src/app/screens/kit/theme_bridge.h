@@ -3,9 +3,9 @@
 // the component settings, switching between light and dark with the desktop.
 
 #include "app/theme/app_theme.h"
+#include "theme_colors.h"
 
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace zadi::app {
@@ -17,7 +17,7 @@ class ThemeBridge : public QObject {
     QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY changed)
+    Q_PROPERTY(zadi::app::ThemeColors* colors READ colors NOTIFY changed)
     Q_PROPERTY(double titleSize READ titleSize CONSTANT)
     Q_PROPERTY(int titleWeight READ titleWeight CONSTANT)
     Q_PROPERTY(double filledButtonHeight READ filledButtonHeight CONSTANT)
@@ -35,7 +35,7 @@ public:
     explicit ThemeBridge(QObject* parent = nullptr);
 
     bool dark() const { return current().brightness == Brightness::Dark; }
-    QVariantMap colors() const { return dark() ? darkColors_ : lightColors_; }
+    ThemeColors* colors() const { return dark() ? darkColors_ : lightColors_; }
     double titleSize() const { return current().titleSize; }
     int titleWeight() const { return current().titleWeight; }
     double filledButtonHeight() const { return current().filledButtonHeight; }
@@ -57,8 +57,8 @@ private:
 
     ThemeData light_ = AppTheme::light();
     ThemeData dark_ = AppTheme::dark();
-    QVariantMap lightColors_;
-    QVariantMap darkColors_;
+    ThemeColors* lightColors_;
+    ThemeColors* darkColors_;
     DesktopAppearance* appearance_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/config/brand.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "https://central.example.com/politica-de-privacidade"},
                       CentralCase{"", "", "", ""}, CentralCase{"wss://:8443", "", "", ""},
                       CentralCase{"not a url at all", "", "", ""},
-                      CentralCase{"http://[::1", "", "", ""}));
+                      CentralCase{"http://[::1", "", "", ""}),
+    zadi::test::NamedBy<&CentralCase::url>{});
 
 struct GivenServer {
     const char* given;
@@ -66,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GivenServer{"central example", std::nullopt},
                       GivenServer{"wss://user:pw@central.example", std::nullopt},
                       GivenServer{"file:///etc/passwd", std::nullopt},
-                      GivenServer{"http://[::1", std::nullopt}));
+                      GivenServer{"http://[::1", std::nullopt}),
+    zadi::test::NumberedBy<&GivenServer::given>{});
 
 TEST(Brand, TheCommandLineBeatsTheSettingWhichBeatsTheBuild) {
     const QString build = Brand::defaultCentralServerUrl();

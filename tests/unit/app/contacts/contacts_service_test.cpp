@@ -1,6 +1,6 @@
-#include "app/services/contacts_service.h"
+#include "app/services/contacts/contacts_service.h"
+#include "doubles/memory_preferences.h"
 #include "platform/debug_log.h"
-#include "platform/memory_preferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Installs a manual clock as the program clock for the lifetime of a test.
 
+#include "doubles/manual_clock.h"
 #include "platform/app_clock.h"
-#include "platform/manual_clock.h"
 
 #include <QString>
 

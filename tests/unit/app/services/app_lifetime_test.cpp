@@ -1,9 +1,9 @@
 // The program's end: every line is stopped, and the event loop may stop once the connections
 // still closing are gone, or when the wait runs out; a second request ends at once.
 
-#include "app/services/app_lifetime.h"
-#include "platform/manual_clock.h"
-#include "platform/memory_preferences.h"
+#include "app/services/desktop/app_lifetime.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 
 #include <QSignalSpy>
 

@@ -5,11 +5,11 @@
 
 #include "service_fixture.h"
 
-#include "app/services/audio_devices.h"
-#include "host/fake_method_channel.h"
+#include "app/services/audio/audio_devices.h"
+#include "doubles/fake_method_channel.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
-#include "platform/memory_preferences.h"
 
 #include <QStringList>
 #include <QVariantMap>

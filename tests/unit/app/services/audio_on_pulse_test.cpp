@@ -3,14 +3,14 @@
 
 #include "service_fixture.h"
 
-#include "app/services/audio_devices.h"
-#include "app/services/default_output_player.h"
-#include "app/services/desktop_call.h"
+#include "app/services/audio/audio_devices.h"
+#include "app/services/audio/default_output_player.h"
+#include "app/services/audio/desktop_call.h"
+#include "doubles/fake_method_channel.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "host/audio_channel.h"
-#include "host/fake_method_channel.h"
 #include "host/ringtone_path.h"
-#include "platform/manual_clock.h"
-#include "platform/memory_preferences.h"
 #include "platform/settings_preferences.h"
 #include "pulse_daemon.h"
 

@@ -1,8 +1,8 @@
 // The buttons of the desktop on the current call: the media player on the test's private
 // session bus (what a headset's button reaches), and the keyboard's phone keys.
 
-#include "app/services/mpris_player.h"
-#include "app/services/phone_keys.h"
+#include "app/services/desktop/mpris_player.h"
+#include "app/services/desktop/phone_keys.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -3,9 +3,9 @@
 
 #include "audio_fixture.h"
 
-#include "app/services/desktop_call.h"
-#include "app/services/fallback_player.h"
-#include "platform/fake_window_manager.h"
+#include "app/services/audio/desktop_call.h"
+#include "app/services/audio/fallback_player.h"
+#include "doubles/fake_window_manager.h"
 
 #include <gtest/gtest.h>
 

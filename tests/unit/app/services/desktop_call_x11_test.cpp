@@ -3,11 +3,11 @@
 
 #include "service_fixture.h"
 
-#include "app/services/audio_devices.h"
-#include "app/services/desktop_call.h"
-#include "host/fake_method_channel.h"
-#include "platform/manual_clock.h"
-#include "platform/memory_preferences.h"
+#include "app/services/audio/audio_devices.h"
+#include "app/services/audio/desktop_call.h"
+#include "doubles/fake_method_channel.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "platform/qt_window_manager.h"
 
 #include <QProcess>

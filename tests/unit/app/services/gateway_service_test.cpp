@@ -3,8 +3,8 @@
 
 #include "service_fixture.h"
 
-#include "app/services/gateway_service.h"
-#include "platform/fake_device_info.h"
+#include "app/services/central/gateway_service.h"
+#include "doubles/fake_device_info.h"
 
 #include <QJsonDocument>
 

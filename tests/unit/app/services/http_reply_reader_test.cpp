@@ -2,7 +2,7 @@
 // time, and every way of sending too much or something that is no reply is refused at the
 // limit it passes, having taken in no more than that limit.
 
-#include "app/services/http_reply_reader.h"
+#include "app/services/central/http_reply_reader.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 
 #include "fake_notification_server.h"
 
-#include "app/services/incoming_call_notice.h"
+#include "app/services/audio/incoming_call_notice.h"
 #include "platform/debug_log.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // The keyed list model: every new list becomes the model's content through removals, moves,
 // insertions and updates only (never a reset), in a way a view can follow step by step.
 
-#include "app/services/keyed_list_model.h"
+#include "app/models/keyed_list_model.h"
 
 #include <QAbstractItemModelTester>
 

@@ -3,7 +3,7 @@
 
 #include "remote_config_fixture.h"
 
-#include "app/services/presence_service.h"
+#include "app/services/central/presence_service.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

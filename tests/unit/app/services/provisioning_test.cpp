@@ -2,8 +2,8 @@
 
 #include "service_fixture.h"
 
-#include "app/services/onboarding_service.h"
-#include "app/services/provisioning.h"
+#include "app/services/central/onboarding_service.h"
+#include "app/services/central/provisioning.h"
 #include "platform/app_clock.h"
 #include "json/nested.h"
 

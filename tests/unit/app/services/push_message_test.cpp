@@ -2,7 +2,7 @@
 
 #include "service_fixture.h"
 
-#include "app/services/fcm_service.h"
+#include "app/services/desktop/fcm_service.h"
 
 #include <QJsonDocument>
 

@@ -4,9 +4,9 @@
 
 #include "service_fixture.h"
 
-#include "app/services/remote_config.h"
+#include "app/services/central/remote_config.h"
+#include "doubles/memory_preferences.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
 #include "platform/token_protector.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 
 #include "remote_config_fixture.h"
 
-#include "../../../support/app/held_credential_store.h"
+#include "doubles/held_credential_store.h"
 
-#include "platform/fake_secure_random.h"
+#include "doubles/fake_secure_random.h"
 #include "json/nested.h"
 
 #include <QRegularExpression>

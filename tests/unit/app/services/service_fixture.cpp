@@ -1,6 +1,6 @@
 #include "service_fixture.h"
 
-#include "app/services/gateway_service.h"
+#include "app/services/central/gateway_service.h"
 #include "platform/app_clock.h"
 
 namespace zadi::test {

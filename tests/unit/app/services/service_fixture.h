@@ -3,12 +3,12 @@
 // test), a manual clock for every timer, the debug log captured in memory, and the gateway
 // client configured to trust the simulator's test authority.
 
-#include "central_sim.h"
+#include "central/central_sim.h"
 #include "eventloop/wait.h"
 
+#include "doubles/fake_device_info.h"
+#include "doubles/manual_clock.h"
 #include "platform/debug_log.h"
-#include "platform/fake_device_info.h"
-#include "platform/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 #include "app/command_line.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace zadi::app {
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"after_double_dash_nothing_is_an_option",
              {QStringLiteral("--"), QStringLiteral("--version"), QStringLiteral("--profile")},
              {},
-             {Action::Run, {}, {QStringLiteral("--version"), QStringLiteral("--profile")}, {}}}));
+             {Action::Run, {}, {QStringLiteral("--version"), QStringLiteral("--profile")}, {}}}),
+    zadi::test::NamedBy<&Case::name>{});
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndVersionNamesTheProduct) {
     for (const char* option :

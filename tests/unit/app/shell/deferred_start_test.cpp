@@ -1,7 +1,7 @@
 // Deferred start-up work runs exactly once: when its delay ends, or sooner when it is needed.
 
 #include "app/deferred_start.h"
-#include "platform/manual_clock.h"
+#include "doubles/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Links from the command line and the shell channel, the default-apps entry and the firewall
 // priming schedule.
 
-#include "app/services/desktop_shell.h"
+#include "app/services/desktop/desktop_shell.h"
 #include "eventloop/wait.h"
 #include "host/shell_channel_host.h"
 #include "platform/default_apps.h"

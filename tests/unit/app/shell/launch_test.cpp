@@ -3,7 +3,7 @@
 // start; xdg-open reaches the running program once it is the registered handler.
 
 #include "app/app_profile.h"
-#include "app/services/desktop_shell.h"
+#include "app/services/desktop/desktop_shell.h"
 #include "eventloop/wait.h"
 #include "host/single_instance.h"
 #include "shell_test_support.h"

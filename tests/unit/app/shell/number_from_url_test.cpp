@@ -1,6 +1,8 @@
 // The dialable number read from telephone links.
 
-#include "app/services/desktop_shell.h"
+#include "app/services/desktop/desktop_shell.h"
+
+#include "printing/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"encoded_full_width_digit", QStringLiteral("tel:%EF%BC%97"), QStringLiteral("7")},
         Case{"digits_outside_the_basic_plane", QStringLiteral("tel:\U0001D7CF\U0001D7D0"),
              QStringLiteral("12")},
-        Case{"superscript_is_not_a_digit", QStringLiteral("tel:1\u00B2"), QStringLiteral("1")}));
+        Case{"superscript_is_not_a_digit", QStringLiteral("tel:1\u00B2"), QStringLiteral("1")}),
+    zadi::test::NamedBy<&Case::name>{});
 
 TEST(NumberFromUrl, ReadsAMegabyteLongLink) {
     const QString digits(1'000'000, QLatin1Char('7'));

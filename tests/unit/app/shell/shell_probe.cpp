@@ -5,7 +5,7 @@
 // whenever a later launch asks for the window; it ends when its standard input closes.
 
 #include "app/launch.h"
-#include "app/services/desktop_shell.h"
+#include "app/services/desktop/desktop_shell.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

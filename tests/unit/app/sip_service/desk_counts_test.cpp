@@ -1,7 +1,11 @@
-// What the phone counts for the user to see at a glance: missed incoming calls until the
-// history is looked at, and each account's waiting voice messages.
+// What the phone tells and takes on the desktop: missed incoming calls counted until the
+// history is looked at, each account's waiting voice messages, and the call as the desktop's
+// buttons (headset, phone keys) see and drive it.
 
+#include "app/services/telephony/call_controls_of.h"
 #include "sip_service_fixture.h"
+
+#include <QTest>
 
 namespace zadi::app::test {
 namespace {
@@ -103,6 +107,38 @@ TEST_F(SipServiceTest, EachAccountShowsItsOwnMailboxAndTheActiveOneDialsIt) {
     wait(service->switchAccount("a2"));
     EXPECT_TRUE(service->voicemailWaiting());
     EXPECT_EQ(service->voicemailTarget(), "8500") << "a tel: address dials its number";
+}
+
+TEST_F(SipServiceTest, TheDesktopsCallButtonsAnswerHoldAndEndTheCurrentCall) {
+    FakeLine& line = registeredLine();
+    int raised = 0;
+    const CallControls controls = callControlsOf(*service, [&] { ++raised; });
+    EXPECT_FALSE(controls.view().exists);
+    controls.answerOrHangup(); // nothing to act on
+
+    const auto call = incoming("c1", "Maria", "203");
+    line.reportCall(call, CallState::CallInitiation);
+    CallView view = controls.view();
+    EXPECT_TRUE(view.exists && view.ringing && !view.connected);
+    EXPECT_EQ(view.party, "Maria");
+    EXPECT_EQ(view.number, "203");
+    controls.answerOrHangup();
+    clock.advance(0ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !call->answered.empty(); }, 5000));
+    line.reportCall(call, CallState::Confirmed);
+    EXPECT_FALSE(controls.view().ringing);
+    controls.hold();
+    line.reportCall(call, CallState::Hold, sip::Originator::Local);
+    controls.hold(); // held once
+    EXPECT_EQ(call->ops, QStringList{"hold"});
+    controls.unhold();
+    line.reportCall(call, CallState::Unhold, sip::Originator::Local);
+    controls.toggleMute();
+    EXPECT_EQ(call->ops, (QStringList{"hold", "unhold", "mute"}));
+    controls.answerOrHangup();
+    EXPECT_EQ(call->hangups, 1) << "an established call ends";
+    controls.raise();
+    EXPECT_EQ(raised, 1);
 }
 
 } // namespace

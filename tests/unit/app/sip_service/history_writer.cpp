@@ -1,10 +1,10 @@
 // A phone that does nothing but end calls, each ending written to the history in the INI file
 // given as its argument, until it is killed. The history test kills it at random moments.
 
-#include "../../../support/app/fake_line.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/telephony/sip_service.h"
+#include "doubles/fake_line.h"
+#include "doubles/manual_clock.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
 #include "platform/settings_preferences.h"
 

@@ -1,7 +1,7 @@
 // Lines: the settings each user agent starts with, registration status with its grace period
 // and retries, re-registration when the program is back in use, and unregistering.
 
-#include "app/services/sip_service/line_settings.h"
+#include "app/services/telephony/line_settings.h"
 #include "sip_service_fixture.h"
 
 namespace zadi::app::test {

@@ -4,7 +4,7 @@
 
 #include "sip_service_fixture.h"
 
-#include "../../../support/app/held_credential_store.h"
+#include "doubles/held_credential_store.h"
 
 namespace zadi::app::test {
 namespace {

@@ -2,17 +2,17 @@
 // The telephony service on fake lines, in-memory stores and a manual clock, with every desktop
 // hook and heartbeat recorded.
 
-#include "../../../support/app/fake_line.h"
-#include "../../platform/qt_printers.h"
-#include "app/services/gateway_service.h"
-#include "app/services/presence_service.h"
-#include "app/services/remote_config.h"
-#include "app/services/sip_service/sip_service.h"
+#include "app/services/central/gateway_service.h"
+#include "app/services/central/presence_service.h"
+#include "app/services/central/remote_config.h"
+#include "app/services/telephony/sip_service.h"
+#include "doubles/fake_line.h"
+#include "doubles/manual_clock.h"
+#include "doubles/memory_preferences.h"
 #include "eventloop/wait.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "platform/memory_credential_store.h"
-#include "platform/memory_preferences.h"
+#include "printing/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // A registered line on the fake transport with fake media, every call event recorded, and the
 // far end's messages (answers to our requests, requests of its own) built from what we sent.
 
-#include "../ua/ua_fixture.h"
 #include "fake_media_session.h"
 #include "media/audio_constraints.h"
 #include "sip/call/call.h"
+#include "ua/ua_fixture.h"
 
 #include <QPointer>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 // A well-formed SHA-256 fingerprint value (32 hex pairs), as a far end's description carries it.
 inline std::string farFingerprint() {
@@ -169,4 +169,4 @@ protected:
     int farBranch = 0;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 class FakeMediaSession final : public media::MediaSession {
 public:
@@ -68,4 +68,4 @@ private:
     int version_ = 0;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test

@@ -1,7 +1,7 @@
 #include "call_fixture.h"
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 namespace media = zadi::media;
 
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 namespace media = zadi::media;
 
 namespace {

@@ -1,9 +1,11 @@
 #include "call_fixture.h"
 
+#include "printing/case_name.h"
+
 #include "sip/call/replaces.h"
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, UriComponentEncoding,
                          ::testing::Values(EncodeCase{"abcXYZ019-_.!~*'()", "abcXYZ019-_.!~*'()"},
                                            EncodeCase{"a@b;c=d", "a%40b%3Bc%3Dd"},
                                            EncodeCase{"x/y?z&w+v:u", "x%2Fy%3Fz%26w%2Bv%3Au"},
-                                           EncodeCase{"sp ace%\xc3\xa9", "sp%20ace%25%C3%A9"}));
+                                           EncodeCase{"sp ace%\xc3\xa9", "sp%20ace%25%C3%A9"}),
+                         zadi::test::NamedBy<&EncodeCase::text>{});
 
 TEST_F(TransferTest, IncomingReferIsDeclinedUnlessTheApplicationAcceptsIt) {
     Call* call = confirmedOutgoing();

@@ -3,6 +3,8 @@
 #include "sip/message/name_addr.h"
 #include "sip/message/via.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace zadi::sip {
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameAddrCase{"Bob  Smith <tel:+15551234>", "Bob Smith", "tel:+15551234", ""},
         NameAddrCase{"José Silva <sip:jose@example.com>", "José Silva", "sip:jose@example.com", ""},
         NameAddrCase{R"("José \"Zé\"" <sip:jose@example.com>)", "José \"Zé\"",
-                     "sip:jose@example.com", ""}));
+                     "sip:jose@example.com", ""}),
+    zadi::test::NamedBy<&NameAddrCase::text>{});
 
 TEST(NameAddr, RefusesMalformedAddresses) {
     for (std::string_view text :

@@ -1,5 +1,7 @@
 #include "sip/message/uri.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace zadi::sip {
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 -1,
                 {}},
-        UriCase{"urn:service:sos", Uri::Scheme::Other, "", "", -1, {}}));
+        UriCase{"urn:service:sos", Uri::Scheme::Other, "", "", -1, {}}),
+    zadi::test::NamedBy<&UriCase::text>{});
 
 TEST(Uri, KeepsParametersAndHeadersDecoded) {
     auto uri = parseUri("sip:bob@example.com;transport=ws;lr;n%61me=v%61lue%25%34%31"

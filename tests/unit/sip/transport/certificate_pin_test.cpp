@@ -2,7 +2,7 @@
 // the run: which failing certificate is accepted (the pinned one, or any when told to) and what a
 // refusal reports, and how a fingerprint written by a user is read.
 
-#include "platform/manual_clock.h"
+#include "doubles/manual_clock.h"
 #include "sip/transport/certificate_fingerprint.h"
 #include "sip/transport/websocket_transport.h"
 

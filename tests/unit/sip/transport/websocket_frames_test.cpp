@@ -3,6 +3,8 @@
 
 #include "sip/transport/websocket_frames.h"
 
+#include "printing/case_name.h"
+
 #include <gtest/gtest.h>
 
 using namespace zadi::sip::websocket;
@@ -118,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"Close with a one-byte body", frame(0x88, "\x03"), CloseCode::ProtocolError},
         Broken{"Close with a code never sent", frame(0x88, "\x03\xED"), CloseCode::ProtocolError},
         Broken{"Close reason that is not UTF-8", frame(0x88, "\x03\xE8\xFF"),
-               CloseCode::InvalidPayload}));
+               CloseCode::InvalidPayload}),
+    zadi::test::NamedBy<&Broken::what>{});
 
 TEST(WebSocketFrames, CloseIsTheLastThingRead) {
     auto out = readAll(frame(0x88, "\x03\xE8"

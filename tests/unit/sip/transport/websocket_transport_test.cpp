@@ -3,7 +3,7 @@
 // carries, that the "sip" subprotocol is required, that a server that stops answering is noticed
 // through pings, and that frames a server must not send end the connection with the right code.
 
-#include "platform/manual_clock.h"
+#include "doubles/manual_clock.h"
 #include "sip/transport/websocket_transport.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 class FakeTransport final : public Transport {
 public:
@@ -62,4 +62,4 @@ private:
     TransportState state_ = TransportState::None;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test

@@ -1,7 +1,9 @@
 #include "ua_fixture.h"
 
+#include "printing/case_name.h"
+
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, AnswersTo,
                                            AnswerCase{"INFO", "", 405, true},
                                            AnswerCase{"PUBLISH", "", 405, true},
                                            AnswerCase{"BYE", "local9", 481, false},
-                                           AnswerCase{"NOTIFY", "nosuch", 481, false}));
+                                           AnswerCase{"NOTIFY", "nosuch", 481, false}),
+                         zadi::test::NamedBy<&AnswerCase::method>{});
 
 TEST_F(IncomingTest, RetransmittedRequestGetsTheSameAnswerAgain) {
     startRegistered();

@@ -1,9 +1,11 @@
 #include "ua_fixture.h"
 
+#include "printing/case_name.h"
+
 #include "sip/auth/digest.h"
 
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 
@@ -160,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Responses, RegistrationFailure,
                                            FailureCase{503, nullptr, "503", true},
                                            // Min-Expires not above what was asked: no retry
                                            FailureCase{423, "600", "423", false},
-                                           FailureCase{423, nullptr, "423", false}));
+                                           FailureCase{423, nullptr, "423", false}),
+                         [](const auto& row) {
+                             return std::to_string(row.param.code) +
+                                    (row.param.minExpires ? "_minExpires" : "");
+                         });
 
 TEST_F(RegistrationTest, UnansweredRegisterFailsAfter32Seconds) {
     startConnected();

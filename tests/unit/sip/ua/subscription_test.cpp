@@ -1,7 +1,9 @@
 #include "ua_fixture.h"
 
+#include "printing/case_name.h"
+
 using namespace zadi::sip;
-using namespace zadi::sip::testing;
+using namespace zadi::sip::test;
 
 namespace {
 
@@ -142,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, TargetUri,
                                            TargetCase{"", nullptr}, TargetCase{"20 1", nullptr},
                                            TargetCase{"<sip:201@pbx.test>", nullptr},
                                            TargetCase{"201\r\nX-Evil: 1", nullptr},
-                                           TargetCase{"tel:+5511999", nullptr}));
+                                           TargetCase{"tel:+5511999", nullptr}),
+                         zadi::test::NamedBy<&TargetCase::typed>{});
 
 } // namespace

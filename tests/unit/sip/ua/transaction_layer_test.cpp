@@ -1,4 +1,4 @@
-#include "platform/manual_clock.h"
+#include "doubles/manual_clock.h"
 #include "sip/core/transaction_layer.h"
 #include "sip/ua/reconnect_backoff.h"
 

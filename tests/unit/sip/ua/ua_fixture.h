@@ -2,9 +2,9 @@
 // A user agent on a fake transport and a manual clock, with every event it reports recorded, and
 // helpers to answer its requests the way a registrar or presence server would.
 
+#include "doubles/manual_clock.h"
 #include "fake_transport.h"
 #include "platform/debug_log.h"
-#include "platform/manual_clock.h"
 #include "sip/ua/user_agent.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zadi::sip::testing {
+namespace zadi::sip::test {
 
 using namespace std::chrono_literals;
 
@@ -166,4 +166,4 @@ protected:
     std::vector<std::pair<SubscriptionId, QString>> terminated;
 };
 
-} // namespace zadi::sip::testing
+} // namespace zadi::sip::test

@@ -1,0 +1,199 @@
+#include "app/services/telephony/sip_service_private.h"
+
+#include "platform/debug_log.h"
+#include "sip/ua/user_agent.h"
+
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace zadi::app {
+
+namespace text = sip_service_text;
+using sip::CallState;
+
+namespace {
+
+// How long the calls of a completed attended transfer stay up at most while the far end has
+// not reported the outcome: the replacing INVITE must reach the target before the consultation
+// call ends, or the transfer fails for all three people.
+constexpr auto kTransferOutcomeWait = 10s;
+constexpr qsizetype kReleasedCallsKept = 8;
+
+} // namespace
+
+bool SipService::handleConsultEvent(const SipAccount& account,
+                                    const std::shared_ptr<PhoneCall>& call,
+                                    const sip::CallEvent& event) {
+    if (s_.consultCall && call->id() == s_.consultCall->id()) {
+        if (event.state == CallState::Confirmed || event.state == CallState::Stream) {
+            s_.consultConfirmed = true;
+        } else if (event.state == CallState::Ended || event.state == CallState::Failed) {
+            s_.consultCall.reset();
+            s_.consultConfirmed = false;
+        }
+        emit changed();
+        return true;
+    }
+    // The wait ends with the call placed for it: an incoming call is no consultation.
+    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id() &&
+        call->direction() == sip::CallDirection::Outgoing) {
+        s_.awaitingConsult = false;
+        s_.consultCall = call;
+        consultUa_ = lineOf(account.id);
+        emit changed();
+        return true;
+    }
+    return false;
+}
+
+// The held call ended during the consultation: the consultation goes on as the ordinary call,
+// with its screen and its hang-up button. One not placed yet arrives as a new call.
+void SipService::continueConsultation(const SipAccount& account) {
+    s_.awaitingConsult = false;
+    const auto consult = std::exchange(s_.consultCall, nullptr);
+    const bool confirmed = std::exchange(s_.consultConfirmed, false);
+    if (!consult)
+        return;
+    s_.currentCall = consult;
+    s_.currentCallId = consult->id();
+    s_.currentUa = consultUa_;
+    s_.callStartedAt = deps_.clock->now();
+    s_.connectedAt.reset();
+    s_.callDuration = 0ms;
+    s_.remoteAudioTrack = consult;
+    _applyVolume();
+    s_.callState = confirmed ? CallState::Confirmed : CallState::Progress;
+    if (!confirmed)
+        return;
+    s_.connectedAt = deps_.clock->now();
+    _startDurationTimer();
+    _startStatsSampling(account, consult);
+}
+
+bool SipService::releasedByTransfer(const PhoneCall& call) const {
+    return releasedCalls_.contains(call.id());
+}
+
+std::optional<QString> SipService::transferAddress(const QString& target) const {
+    if (!s_.activeAccount)
+        return std::nullopt;
+    const auto uri = sip::targetUri(targetAddress(target), s_.activeAccount->domain);
+    return uri ? std::optional(QString::fromStdString(*uri)) : std::nullopt;
+}
+
+void SipService::transferBlind(const QString& target) {
+    if (!s_.currentCall || target.trimmed().isEmpty())
+        return;
+    const auto address = transferAddress(target);
+    if (!address)
+        emit notice(text::badTransferTarget + target.trimmed());
+    else if (!s_.currentCall->refer(*address, std::nullopt))
+        emit notice(text::transferNotSent);
+}
+
+QCoro::Task<void> SipService::attendedStart(QString target) {
+    if (!s_.currentCall || !s_.activeAccount || target.trimmed().isEmpty())
+        co_return;
+    const auto address = transferAddress(target);
+    if (!address) {
+        emit notice(text::badTransferTarget + target.trimmed());
+        co_return;
+    }
+    s_.consultUri = *address;
+    s_.currentCall->hold();
+    s_.awaitingConsult = true;
+    s_.consultConfirmed = false;
+    const quint64 attempt = ++consultAttempt_;
+    emit changed();
+    const auto alive = alive_;
+    co_await _ensureMicPermission();
+    const media::AudioConstraints constraints = co_await _audioOptions();
+    // "Voltar", or another transfer, while the devices were read: this consultation is off.
+    if (!*alive || attempt != consultAttempt_)
+        co_return;
+    auto conn = s_.currentUa.lock();
+    if (!conn && s_.activeAccount)
+        conn = lineOf(s_.activeAccount->id);
+    if (conn)
+        conn->line->call(s_.consultUri, constraints);
+}
+
+void SipService::attendedComplete() {
+    if (!s_.currentCall || !s_.consultCall)
+        return;
+    const auto held = s_.currentCall;
+    const auto consult = s_.consultCall;
+    const QString localTag = consult->localTag();
+    const QString identifier = consult->id();
+    const QString callId = !localTag.isEmpty() && identifier.endsWith(localTag)
+                               ? identifier.left(identifier.size() - localTag.size())
+                               : identifier;
+    const sip::ReplacesInfo replaces{callId.toStdString(), consult->remoteTag().toStdString(),
+                                     localTag.toStdString()};
+    if (!held->refer(s_.consultUri, replaces)) {
+        // Nothing went out: both calls stay as they are, to go back or to try again.
+        platform::debugLog(QStringLiteral("attendedComplete falhou: REFER não enviado"));
+        emit notice(text::transferNotSent);
+        return;
+    }
+    for (const auto& released : {held, consult}) {
+        releasedCalls_.push_back(released->id());
+        if (releasedCalls_.size() > kReleasedCallsKept)
+            releasedCalls_.removeFirst();
+    }
+    s_.consultCall.reset();
+    s_.consultConfirmed = false;
+    s_.awaitingConsult = false;
+    // The held call is done for this phone once it is handed over: its history entry, timers
+    // and last figures are closed now, and the next call finds the phone free.
+    endCurrentCall(currentAccount(), held,
+                   {CallState::Ended, sip::Originator::Local, QStringLiteral("Transferred")});
+
+    // Both calls end once the far end has reported how the transfer went, at the latest after
+    // the wait.
+    auto transfer = std::make_shared<PendingTransfer>();
+    transfer->held = held;
+    transfer->consult = consult;
+    const auto finish = [this, weak = std::weak_ptr<PendingTransfer>(transfer)] {
+        const auto pending = weak.lock();
+        if (!pending)
+            return;
+        pending->held->hangup();
+        pending->consult->hangup();
+        std::erase(pendingTransfers_, pending);
+    };
+    transfer->deadline = deps_.clock->singleShot(kTransferOutcomeWait, finish);
+    transfer->finish = finish;
+    pendingTransfers_.push_back(transfer);
+}
+
+void SipService::onTransferProgress(const std::shared_ptr<PhoneCall>& call, bool final) {
+    if (!final)
+        return;
+    for (const auto& pending : std::vector(pendingTransfers_))
+        if (pending->held->id() == call->id())
+            later(0ms, pending->finish);
+}
+
+void SipService::attendedCancel() {
+    ++consultAttempt_;
+    if (s_.consultCall)
+        s_.consultCall->hangup();
+    s_.consultCall.reset();
+    s_.consultConfirmed = false;
+    s_.awaitingConsult = false;
+    if (s_.currentCall)
+        s_.currentCall->unhold();
+    emit changed();
+}
+
+QString SipService::consultStatusText() const {
+    return s_.consultConfirmed ? text::consulting : text::callingAttendant;
+}
+
+QString SipService::consultTarget() const {
+    return extractNumber(s_.consultUri).value_or(QString());
+}
+
+} // namespace zadi::app

@@ -1,0 +1,110 @@
+#include "app/services/central/presence_service.h"
+#include "app/services/telephony/sip_service_private.h"
+
+#include <QDateTime>
+
+namespace zadi::app {
+
+namespace {
+
+QVariantMap accountMap(const SipAccount& account) {
+    return {
+        {QStringLiteral("id"), account.id},
+        {QStringLiteral("wsUrl"), account.wsUrl},
+        {QStringLiteral("domain"), account.domain},
+        {QStringLiteral("authUser"), account.authUser},
+        {QStringLiteral("displayName"), account.displayName},
+        {QStringLiteral("extension"), account.extension},
+        {QStringLiteral("pbxHost"), account.pbxHost},
+        {QStringLiteral("remote"), account.remote},
+        {QStringLiteral("pinnedCertificate"), account.pinnedCertificate},
+        {QStringLiteral("sipUri"), account.sipUri()},
+        {QStringLiteral("shownUser"), account.shownUser()},
+        {QStringLiteral("label"), account.label()},
+        {QStringLiteral("serverHost"), account.serverHost()},
+        {QStringLiteral("shownServer"), account.shownServer()},
+    };
+}
+
+QDateTime dateTimeOf(platform::WallTime time) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+}
+
+} // namespace
+
+QVariantList SipService::accountList() const {
+    QVariantList list;
+    for (const SipAccount& account : s_.accounts) {
+        QVariantMap map = accountMap(account);
+        map.insert(QStringLiteral("registration"), sip::toString(registrationOf(account.id)));
+        map.insert(QStringLiteral("active"), isActive(account.id));
+        map.insert(QStringLiteral("needsPassword"), needsPassword(account.id));
+        const auto mailbox = mailboxOf(account.id);
+        map.insert(QStringLiteral("voicemailWaiting"), mailbox && mailbox->waiting);
+        map.insert(QStringLiteral("voicemailCount"), mailbox ? mailbox->newMessages : 0);
+        list.push_back(map);
+    }
+    return list;
+}
+
+QVariantMap SipService::activeAccountMap() const {
+    if (!s_.activeAccount)
+        return {};
+    QVariantMap map = accountMap(*s_.activeAccount);
+    map.insert(QStringLiteral("needsPassword"), needsPassword(s_.activeAccount->id));
+    return map;
+}
+
+QString SipService::callStateName() const {
+    return sip::toString(s_.callState);
+}
+
+QVariantMap SipService::callFigures() const {
+    const CallFigures& figures = PresenceService::callFigures();
+    return {
+        {QStringLiteral("measured"), s_.currentCall != nullptr && figures.inCall},
+        {QStringLiteral("rttMs"), double(figures.rttMs)},
+        {QStringLiteral("jitterMs"), double(figures.jitterMs)},
+        {QStringLiteral("lossPct"), figures.lossPct},
+        {QStringLiteral("echoCanceller"), figures.echoCanceller},
+    };
+}
+
+double SipService::callDurationSeconds() const {
+    return std::chrono::duration<double>(s_.callDuration).count();
+}
+
+QVariantList SipService::historyList() const {
+    QVariantList list;
+    for (const CallLogEntry& entry : s_.historyEntries)
+        list.push_back(QVariantMap{
+            {QStringLiteral("number"), entry.number},
+            {QStringLiteral("displayName"), entry.displayName},
+            {QStringLiteral("direction"), callDirectionName(entry.direction)},
+            {QStringLiteral("time"), dateTimeOf(entry.time)},
+            {QStringLiteral("durationMs"), double(entry.duration.count())},
+            {QStringLiteral("connected"), entry.connected},
+            {QStringLiteral("label"), entry.label()},
+        });
+    return list;
+}
+
+QString SipService::blfState(const QString& ext) const {
+    return blfStateName(blfStateOf(ext));
+}
+
+QString SipService::blfPeer(const QString& ext) const {
+    return blfPeerOf(ext).value_or(QString());
+}
+
+double SipService::blfSince(const QString& ext) const {
+    const auto since = blfSinceOf(ext);
+    return since ? double(dateTimeOf(*since).toMSecsSinceEpoch()) : 0.0;
+}
+
+QString SipService::formatDuration(double seconds) const {
+    return formatDuration(std::chrono::milliseconds(qint64(seconds * 1000)));
+}
+
+} // namespace zadi::app
