@@ -92,7 +92,9 @@ def main():
                    "the mailbox button tells 2 new messages")
     app.screenshot("lifetime-dialer-voicemail-dark")
     app.activate(app.find("tab", "Conta", timeout=10))
-    login = app.find("check", "Iniciar com o sistema")
+    # Below the fold: the keyboard focus brings it into view.
+    login = env.wait_until(lambda: next(iter(app.all("check", "Iniciar com o sistema", showing=False)),
+                                        None), 10, "the login switch in the tree")
     env.check(not app.checked(login), "not started at login by default")
     app.focus(login)
     app.press("check", "Iniciar com o sistema")

@@ -194,6 +194,21 @@ ScreenPage {
                             checked = Qt.binding(() => SipService.autoAnswer);
                         }
                     }
+                    LinkRow {
+                        objectName: "audioRow"
+                        Layout.fillWidth: true
+                        text: "Áudio"
+                        subtitle: "Microfone, alto-falante e campainha"
+                        onClicked: Navigator.push("AudioSettingsScreen")
+                    }
+                    LinkRow {
+                        objectName: "defaultAppsRow"
+                        Layout.fillWidth: true
+                        text: "App padrão de chamadas"
+                        subtitle: "Links de telefone (tel:, sip:) do navegador e do Outlook ligam por aqui"
+                        glyph: Icons.openExternal
+                        onClicked: screen._defaultApps()
+                    }
                     SwitchRow {
                         objectName: "keepRunningSwitch"
                         Layout.fillWidth: true
@@ -217,21 +232,6 @@ ScreenPage {
                             if (failure.length > 0)
                                 Navigator.message(failure);
                         }
-                    }
-                    LinkRow {
-                        objectName: "audioRow"
-                        Layout.fillWidth: true
-                        text: "Áudio"
-                        subtitle: "Microfone, alto-falante e campainha"
-                        onClicked: Navigator.push("AudioSettingsScreen")
-                    }
-                    LinkRow {
-                        objectName: "defaultAppsRow"
-                        Layout.fillWidth: true
-                        text: "App padrão de chamadas"
-                        subtitle: "Links de telefone (tel:, sip:) do navegador e do Outlook ligam por aqui"
-                        glyph: Icons.openExternal
-                        onClicked: screen._defaultApps()
                     }
                 }
             }
