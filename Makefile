@@ -6,13 +6,21 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
+TSAN_BUILD ?= build-tsan
+# The unit test programs `make tsan-test` runs: SIP, the GStreamer helpers (their bus forwarding
+# crosses threads) and media's own. Not the call media tests: Debian's Qt, GLib and GStreamer are
+# built without the sanitizer, whose locks it cannot see, and every hand-over between a streaming
+# thread and the main loop reads as a race there.
+TSAN_TESTS := sip_message_tests sip_auth_tests sip_transport_tests sip_call_tests sip_ua_tests \
+	gst_tests media_unit_tests
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: run demo test build build-test format-check layer-check qml-check screenshots bench soak \
-	package deps-run deps-format deps-demo deps-package deps-test deps-bench clean
+.PHONY: run demo test build build-test format-check layer-check qml-check tidy-check tsan-test \
+	screenshots bench soak package \
+	deps-run deps-format deps-demo deps-package deps-test deps-bench clean
 
 deps-run:
 	@bash scripts/install-deps.sh run
@@ -61,6 +69,17 @@ layer-check:
 # property, an unknown type or a wrong import fails); settings in src/app/screens/.qmllint.ini.
 qml-check: build-test
 	@cmake --build $(TEST_BUILD) --target all_qmllint
+
+# The narrow set of clang-tidy checks in .clang-tidy on every C++ file of src/, as the test build
+# compiles it; any finding fails.
+tidy-check: build-test
+	@bash scripts/check-tidy.sh $(TEST_BUILD) $(JOBS)
+
+# The unit tests above built with ThreadSanitizer (./build-tsan); any data race fails them.
+tsan-test: deps-test
+	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DZADI_WERROR=ON -DZADI_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	@bash scripts/run-tsan-tests.sh $(TSAN_BUILD) $(TSAN_TESTS)
 
 test: build-test
 	@bash scripts/run-tests.sh $(TEST_BUILD)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
@@ -42,6 +43,10 @@ MediaEngine& engine() {
         [] {
             MediaEngineSettings s;
             s.localAddresses = {"127.0.0.1"};
+            // The same knob as the call benchmarks: another capture fragment (5 to 20 ms).
+            if (const char* ms = std::getenv("ZADI_BENCH_CAPTURE_FRAGMENT"))
+                if (const auto fragment = captureFragmentOf(std::atof(ms)))
+                    s.captureFragment = *fragment;
             return s;
         }(),
         clock_);
@@ -66,9 +71,16 @@ bool connect(MediaSession& a, MediaSession& b) {
     return offer.ok() && answer.ok() && QCoro::waitFor(a.applyAnswer(answer.sdp)).ok();
 }
 
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
 // Offer to first decoded audio: from createOffer() to the first sample of A's tone in B's
-// speaker, timed on the clock of the speaker's recording.
+// speaker, timed on the clock of the speaker's recording. Many calls, because the slow ones are
+// rare: a DTLS flight lost before the ICE pair is usable waits for the retransmission timer.
 void BM_OfferToFirstDecodedAudio(benchmark::State& state) {
+    std::vector<double> times;
     for (auto _ : state) {
         TimedMonitors atB({"spk_b"});
         auto a = session("tone:1000", "spk_a");
@@ -79,24 +91,27 @@ void BM_OfferToFirstDecodedAudio(benchmark::State& state) {
         if (!connect(*a, *b))
             state.SkipWithError("negotiation failed");
         double heard = -1;
-        for (int waited = 0; heard < 0 && waited < 100; ++waited) {
-            pump(50ms);
+        for (int waited = 0; heard < 0 && waited < 500; ++waited) {
+            pump(10ms);
             heard = atB.onsets(0.05).front();
         }
         if (heard < 0)
             state.SkipWithError("no audio within 5 s");
+        times.push_back(heard - offered);
         state.SetIterationTime(heard - offered);
     }
+    if (times.empty())
+        return;
+    state.counters["median_ms"] = percentile(times, 0.5) * 1000;
+    state.counters["p95_ms"] = percentile(times, 0.95) * 1000;
+    state.counters["max_ms"] = percentile(times, 1) * 1000;
+    state.counters["over_500_ms"] = static_cast<double>(
+        std::count_if(times.begin(), times.end(), [](double t) { return t > 0.5; }));
 }
 BENCHMARK(BM_OfferToFirstDecodedAudio)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
 
 // Mouth to ear: a 1 kHz burst starts on A's microphone (a null sink whose monitor A captures);
 // its onset is found in the samples of that microphone and of B's speaker, both recorded in one

@@ -1,6 +1,10 @@
 # Compiler warnings, warnings-as-errors and sanitizers for every target of the project.
 option(ZADI_WERROR "Treat compiler warnings as errors" OFF)
 option(ZADI_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ZADI_TSAN "Build with ThreadSanitizer (make tsan-test)" OFF)
+if(ZADI_SANITIZE AND ZADI_TSAN)
+    message(FATAL_ERROR "ZADI_SANITIZE and ZADI_TSAN exclude each other")
+endif()
 
 add_library(zadi_options INTERFACE)
 target_compile_features(zadi_options INTERFACE cxx_std_20)
@@ -13,6 +17,10 @@ if(ZADI_SANITIZE)
     target_compile_options(zadi_options INTERFACE -fsanitize=address,undefined
         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(zadi_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ZADI_TSAN)
+    target_compile_options(zadi_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(zadi_options INTERFACE -fsanitize=thread)
 endif()
 
 # zadi_add_unit_test(NAME SOURCES... LIBS... [LABEL label]) builds one GoogleTest program and

@@ -113,6 +113,11 @@ class Monitor(threading.Thread):
         return power > 0.5 * energy
 
 
+def group_ticks(pids):
+    """CPU ticks of PID, or of PID,PID... together (a sound server of several processes)."""
+    return sum(cpu_ticks(int(p)) for p in pids.split(","))
+
+
 def rss_mb(pid):
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
@@ -179,11 +184,11 @@ def main():
         if monitor.onset is not None:
             time.sleep(args.settle)
             phone = int(pids["phone"])
-            before = {k: cpu_ticks(int(p)) for k, p in pids.items()}
+            before = {k: group_ticks(p) for k, p in pids.items()}
             threads_before = thread_ticks(phone)
             t0 = time.monotonic()
             time.sleep(args.measure)
-            after = {k: cpu_ticks(int(p)) for k, p in pids.items()}
+            after = {k: group_ticks(p) for k, p in pids.items()}
             threads_after = thread_ticks(phone)
             seconds = time.monotonic() - t0
             for k in pids:

@@ -8,7 +8,8 @@ Prints one JSON object whose keys start with PREFIX.
   cli_call_probe.py --prefix PREFIX --measure SECONDS --phones NAME... -- NAME=PID...
 
 Every NAME=PID is measured for CPU; the NAMEs given with --phones also for memory
-(smaps_rollup) and threads.
+(smaps_rollup) and threads. NAME=PID,PID... sums the CPU of several processes (a sound server
+made of more than one, as PipeWire's is).
 """
 import argparse
 import json
@@ -26,11 +27,13 @@ def main():
     ap.add_argument("--phones", nargs="+", required=True)
     ap.add_argument("pids", nargs="+")
     args = ap.parse_args()
-    pids = {name: int(pid) for name, pid in (p.split("=", 1) for p in args.pids if p != "--")}
-    before = {k: cpu_ticks(p) for k, p in pids.items()}
+    groups = {name: [int(p) for p in pids.split(",")]
+              for name, pids in (p.split("=", 1) for p in args.pids if p != "--")}
+    pids = {name: group[0] for name, group in groups.items()}
+    before = {k: sum(cpu_ticks(p) for p in group) for k, group in groups.items()}
     t0 = time.monotonic()
     time.sleep(args.measure)
-    after = {k: cpu_ticks(p) for k, p in pids.items()}
+    after = {k: sum(cpu_ticks(p) for p in group) for k, group in groups.items()}
     seconds = time.monotonic() - t0
     out = {}
     for name, pid in pids.items():

@@ -167,7 +167,7 @@ void runStorms(benchmark::State& state, Reader reader) {
     const auto all = storms();
     int changes = 0;
     qint64 lampReads = 0;
-    QObject::connect(&panel.service(), &SipService::changed, [&] {
+    QObject::connect(&panel.service(), &SipService::lampsChanged, [&] {
         ++changes;
         if (reader != Reader::panel)
             return;

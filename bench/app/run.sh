@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Runs the whole-program benchmarks on a build folder and prints their figures: the busy-lamp
 # storm, the call screen's frames, the idle phone, the toolkit's floor, calls against baresip
-# from the program and from zadi-cli (see README.md).
-#   bench/app/run.sh BUILD [lamps] [screens] [idle] [floor] [calls] [cli-calls]   (all when none
-# is named)
+# from the program and from zadi-cli, under PulseAudio and under PipeWire, and the time to the
+# far end's first audio over many calls (see README.md).
+#   bench/app/run.sh BUILD [lamps] [screens] [idle] [floor] [calls] [cli-calls]
+#                    [cli-calls-pipewire] [first-audio]   (all when none is named)
 # Needs root (network namespace) for all but lamps. The environment passes through, e.g.
 # ZADI_BENCH_RUNS (idle starts, default 5), ZADI_BENCH_CALLS (default 5),
-# ZADI_BENCH_CLI_CALLS (default 3).
+# ZADI_BENCH_CLI_CALLS (default 3), ZADI_BENCH_FIRST_AUDIO_CALLS (default 40 each way).
 set -uo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:?usage: run.sh BUILD [lamps] [screens] [idle] [floor] [calls] [cli-calls]}" && pwd)"
+BUILD="$(cd "${1:?usage: run.sh BUILD [PART...]}" && pwd)"
 shift
 parts=("$@")
-[[ ${#parts[@]} -gt 0 ]] || parts=(lamps screens idle floor calls cli-calls)
+[[ ${#parts[@]} -gt 0 ]] || parts=(lamps screens idle floor calls cli-calls cli-calls-pipewire first-audio)
 rc=0
 for part in "${parts[@]}"; do
   echo "== $part ($(uptime | sed 's/.*load/load/'))"
@@ -29,6 +30,10 @@ for part in "${parts[@]}"; do
     floor) ZADI_BENCH_FLOOR=1 bash "$HERE/idle_phone.sh" "$BUILD" 3 10 || rc=1 ;;
     calls) bash "$HERE/call_phone.sh" "$BUILD" "${ZADI_BENCH_CALLS:-5}" 30 || rc=1 ;;
     cli-calls) bash "$HERE/cli_call.sh" "$BUILD" "${ZADI_BENCH_CLI_CALLS:-3}" 30 || rc=1 ;;
+    cli-calls-pipewire)
+      ZADI_BENCH_SOUND=pipewire bash "$HERE/cli_call.sh" "$BUILD" "${ZADI_BENCH_CLI_CALLS:-3}" 30 ||
+        rc=1 ;;
+    first-audio) bash "$HERE/first_audio.sh" "$BUILD" "${ZADI_BENCH_FIRST_AUDIO_CALLS:-40}" || rc=1 ;;
     *) echo "unknown part: $part" >&2; rc=2 ;;
   esac
 done

@@ -1,7 +1,8 @@
-// Program entry: the command line and the single instance before the toolkit, then the
-// toolkit's application object and the program itself.
+// Program entry: the command line and the single instance before the toolkit, then Qt's
+// messages to the log, the toolkit's application object and the program itself.
 
 #include "app/launch.h"
+#include "platform/qt_messages.h"
 #include "program.h"
 #include "scene_graph.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = launch.begin(argc, argv))
         return *exitCode;
     zadi::app::chooseSceneGraph();
+    // From here Qt's and QML's warnings land in the log file too.
+    zadi::platform::routeQtMessagesToLog();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvix"));
     QGuiApplication::setApplicationName(QStringLiteral("Zadi"));

@@ -210,9 +210,10 @@ Program::Program(Launch& launch)
     dependencies.clock = &p.clock;
     dependencies.preferences = &p.preferences;
     dependencies.credentials = &p.credentials;
-    dependencies.lines = userAgentLines(p.clock, [&p](const media::AudioConstraints& c) {
-        return p.mediaEngine().createSession(c);
-    });
+    dependencies.lines = userAgentLines(
+        p.clock, [&p](const media::AudioConstraints& c, const media::IceServers& servers) {
+            return p.mediaEngine().createSession(c, servers);
+        });
     dependencies.remoteConfig = &p.remoteConfig;
     dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();
@@ -233,7 +234,7 @@ Program::Program(Launch& launch)
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
     // The status line the window shows goes to the debug log whenever it changes.
-    QObject::connect(p.sip.get(), &SipService::changed, p.sip.get(),
+    QObject::connect(p.sip.get(), &SipService::accountsChanged, p.sip.get(),
                      [sip = p.sip.get(), shown = QString()]() mutable {
                          if (const QString status = sip->status(); status != shown) {
                              shown = status;
@@ -292,7 +293,17 @@ Program::Program(Launch& launch)
         }
     };
     p.mpris = std::make_unique<MprisPlayer>(callControlsOf(*p.sip, raise));
-    QObject::connect(p.sip.get(), &SipService::changed, p.mpris.get(), &MprisPlayer::refresh);
+    // The player follows the current call: which one it is, and how it stands.
+    QObject::connect(p.sip.get(), &SipService::currentCallChanged, p.mpris.get(),
+                     [mpris = p.mpris.get(), sip = p.sip.get()] {
+                         mpris->refresh();
+                         Call* call = sip->currentCall();
+                         if (!call)
+                             return;
+                         for (auto signal : {&Call::stateChanged, &Call::connectedChanged,
+                                             &Call::holdChanged, &Call::peerChanged})
+                             QObject::connect(call, signal, mpris, &MprisPlayer::refresh);
+                     });
     p.phoneKeys = std::make_unique<PhoneKeys>(callControlsOf(*p.sip, raise));
     window->installEventFilter(p.phoneKeys.get());
     afterNextFrame(window, [&p] { p.mediaStart.runAfter(kMediaEngineDelay); });

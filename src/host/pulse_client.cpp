@@ -314,7 +314,7 @@ QCoro::Task<bool> PulseClient::setSourceMute(QString name, bool muted) {
     if (!outcome.ok && outcome.error == PA_ERR_NOENTITY) {
         co_return false;
     }
-    valueOrThrow(std::move(outcome));
+    valueOrThrow(outcome);
     co_return true;
 }
 

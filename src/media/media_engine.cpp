@@ -46,8 +46,11 @@ std::string numberedPath(const std::string& path, unsigned n) {
 
 } // namespace
 
-std::unique_ptr<MediaSession> MediaEngine::createSession(const AudioConstraints& constraints) {
+std::unique_ptr<MediaSession> MediaEngine::createSession(const AudioConstraints& constraints,
+                                                         const IceServers& servers) {
     MediaEngineSettings settings = settings_;
+    if (!servers.empty())
+        settings.iceServers = servers;
     if (!settings.recordPath.empty())
         settings.recordPath = numberedPath(settings.recordPath, ++recordings_);
     if (std::string error; !gst::ensureInitialized(&error)) {

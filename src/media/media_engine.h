@@ -3,6 +3,7 @@
 // GStreamer set-up, and the DTLS certificate prepared ahead of the first call.
 
 #include "audio_constraints.h"
+#include "ice_servers.h"
 #include "media_session.h"
 
 #include <chrono>
@@ -18,24 +19,27 @@ class Clock;
 namespace zadi::media {
 
 struct MediaEngineSettings {
-    // "host:port" (or "stun://host:port") of a STUN server; empty for none.
-    std::string stunServer;
+    // STUN and TURN servers of every call that brings none of its own.
+    IceServers iceServers;
     // Addresses ICE gathers on; empty for every interface of the machine, loopback included.
     std::vector<std::string> localAddresses;
-    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline) still
-    // play on time; later ones are concealed (Opus) or skipped. With 20 ms Opus packets the delay
-    // from microphone to speaker is about 26 ms of codec + this + 5 ms + the playout buffer: 74-78
-    // ms on loopback (bench/media_call_bench). Links that jitter more need a deeper buffer.
+    // Jitter buffer depth: packets up to this late (plus the playout sink's 5 ms deadline)
+    // still play on time; a later one counts as lost, and Opus rebuilds it from the redundancy
+    // in the next packet or conceals it. With 20 ms Opus packets the delay from microphone to
+    // speaker is about 26 ms of codec + 20 ms of the decoder holding a packet for its redundancy
+    // + this + 5 ms + the playout buffer: 90-94 ms on loopback
+    // (bench/media_call_bench). Links that jitter more need a deeper buffer.
     std::chrono::milliseconds jitterBuffer{25};
     // Playout device buffer: 20 ms had no more dropouts than 40 ms in the bench's tone runs.
     std::chrono::microseconds playoutBuffer{20000};
     // Capture fragment: audio waits up to this long before it reaches the encoder, and the
     // microphone wakes the program and the sound server once per fragment. Measured through the
-    // PBX rig against a 20 ms softphone (program + sound server, same canceller) and on loopback
-    // (bench/media_call_bench): 5 ms: 1.40-1.47 times its CPU, mouth-to-ear 69-71 ms; 10 ms:
-    // 1.32 times, 77-81 ms; 20 ms: 1.31 times, past 85 ms. 5 ms is the one that keeps
-    // mouth-to-ear under 80 ms on every run; 10 ms trades about 8 ms for a tenth less CPU.
-    std::chrono::microseconds captureFragment{5000};
+    // PBX rig against baresip (Opus 20 ms, through ALSA's pulse plugin; program + sound server,
+    // same canceller) and on loopback (bench/media_call_bench), 10 ms against 5 ms: 14 % less
+    // CPU (7.7 against 8.9 % of a core per call side), mouth-to-ear 129 against 119 ms through
+    // the rig (baresip: 281-286 ms), medians of 70-73 ms for both on loopback. 20 ms went past
+    // 85 ms on loopback.
+    std::chrono::microseconds captureFragment{10000};
     // Longest wait for candidate gathering before the description goes out with what it has.
     std::chrono::milliseconds gatheringTimeout{3000};
     // WAV file (PCM 16-bit, mono, 48 kHz) that receives the far end's decoded audio of every
@@ -57,7 +61,9 @@ public:
     // One call's media with the devices and processing of `constraints`, or null (with the reason
     // in the debug log) when GStreamer or one of its plugins is missing. Capture ids "tone:<hz>"
     // send a sine tone instead of a device (diagnostics and tests).
-    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints);
+    // `servers`, when not empty, stand in for the engine's own (an account's STUN and TURN).
+    std::unique_ptr<MediaSession> createSession(const AudioConstraints& constraints,
+                                                const IceServers& servers = {});
 
     const MediaEngineSettings& settings() const { return settings_; }
 

@@ -74,6 +74,8 @@ WebRtcSession::~WebRtcSession() {
 }
 
 void WebRtcSession::release() {
+    if (opusEncoder_)
+        gst_object_unref(opusEncoder_);
     if (dtlsTransport_)
         g_object_unref(dtlsTransport_);
     if (transceiver_)
@@ -171,6 +173,7 @@ void WebRtcSession::close() {
     closed_ = true;
     mailbox_->close();
     gatheringTimer_.cancel();
+    lossTimer_.cancel();
     tones_.clear();
     if (recording_)
         recording_->finish(std::chrono::seconds(2));

@@ -8,6 +8,7 @@
 #include "dtmf_queue.h"
 #include "echo_canceller_state.h"
 #include "engine_requests.h"
+#include "loss_protection.h"
 #include "media_engine.h"
 #include "media_session.h"
 #include "platform/clock.h"
@@ -57,6 +58,11 @@ public:
         void finish(std::shared_ptr<GstStructure> value);
     };
 
+    // A packet of the far end reached the jitter buffer at `arrival`
+    // (webrtc_session_adaptation.cpp; posted to the main loop from a streaming thread).
+    void onPacketArrived(std::chrono::nanoseconds arrival, std::uint32_t rtpTime, int payloadType,
+                         int clockRate);
+
 private:
     // One file each part; webrtc_session_private.h lists them.
     // webrtc_session.cpp
@@ -103,6 +109,10 @@ private:
     // webrtc_session_dtmf.cpp
     void onDtmfEvent(const GstStructure* event);
 
+    // webrtc_session_loss.cpp
+    void followLinkLoss();
+    void followReportedLoss(const std::vector<StatsReport>& reports);
+
     platform::Clock& clock_;
     MediaEngineSettings settings_;
     std::shared_ptr<gst::MainLoopMailbox> mailbox_;
@@ -136,6 +146,9 @@ private:
     std::uint64_t version_ = 0;
     std::string localSdp_;
     std::string remoteSdp_;
+    GstElement* opusEncoder_ = nullptr;
+    LossProtection lossProtection_;
+    platform::TimerHandle lossTimer_;
     bool encoderAttached_ = false;
     bool negotiated_ = false;
     bool iceConnected_ = false;

@@ -112,6 +112,11 @@ std::string WebRtcSession::attachEncoder(const sdp::Codec& codec,
         return e.what();
     }
     encoderAttached_ = true;
+    opusEncoder_ = gst_bin_get_by_name(GST_BIN(encoder), "opusenc");
+    if (opusEncoder_) {
+        g_object_set(opusEncoder_, "packet-loss-percentage", lossProtection_.percentage(), nullptr);
+        followLinkLoss();
+    }
     gst_bin_add(GST_BIN(pipeline_), encoder);
     gst_element_link(gate_, encoder);
     GstPad* encoderOut = gst_element_get_static_pad(encoder, "src");

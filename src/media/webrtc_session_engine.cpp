@@ -7,6 +7,7 @@
 
 #include "codec_chain.h"
 #include "local_addresses.h"
+#include "platform/debug_log.h"
 
 #include <gst/webrtc/webrtc.h>
 
@@ -39,12 +40,20 @@ GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer data)
 void WebRtcSession::buildEngine() {
     webrtc_ = gst::makeElement("webrtcbin");
     g_object_set(webrtc_, "latency", guint(settings_.jitterBuffer.count()), nullptr);
-    if (!settings_.stunServer.empty()) {
-        const std::string stun = settings_.stunServer.rfind("stun://", 0) == 0
-                                     ? settings_.stunServer
-                                     : "stun://" + settings_.stunServer;
-        g_object_set(webrtc_, "stun-server", stun.c_str(), nullptr);
+    const IceServers& servers = settings_.iceServers;
+    if (servers.stun)
+        g_object_set(webrtc_, "stun-server", engineUri(*servers.stun).c_str(), nullptr);
+    for (const TurnServer& turn : servers.turn) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(webrtc_, "add-turn-server", engineUri(turn).c_str(), &added);
+        if (!added)
+            platform::debugLog(QStringLiteral("Media: TURN server %1:%2 refused by the engine")
+                                   .arg(QString::fromStdString(turn.host))
+                                   .arg(turn.port));
     }
+    if (servers.relayOnly)
+        g_object_set(webrtc_, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY,
+                     nullptr);
     gst_bin_add(GST_BIN(pipeline_), webrtc_);
 
     // ICE: no UPnP round, and host candidates on the chosen addresses (libnice skips loopback

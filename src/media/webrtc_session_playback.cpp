@@ -37,7 +37,50 @@ void linkBranch(GstElement* pipeline, GstPad* pad, GstElement* branch, GstElemen
     GstPad* sink = gst_element_get_static_pad(branch, "sink");
     gst_pad_link(pad, sink);
     gst_object_unref(sink);
-    gst_element_sync_state_with_parent(branch);
+    // A branch that ends in a sink of its own (telephone events, streams we drop) plays at once.
+    // Were it to follow the pipeline, it would pause while the speaker waits for its first
+    // audio; then it would hold the streaming thread that has to bring that audio (the Opus
+    // decoder keeps the first packet until the second arrives), and the far end's stream
+    // would stop for good.
+    if (tail)
+        gst_element_sync_state_with_parent(branch);
+    else
+        gst_element_set_state(branch, GST_STATE_PLAYING);
+}
+
+// GStreamer 1.22's opusdec reports 120 ms of latency once it decodes in-band redundancy, while
+// it holds one packet (20 ms): measured, the speaker then plays 100 ms later than it needs to.
+// The latency it answers is corrected to what it holds.
+constexpr GstClockTime kOpusRedundancyReported = 120 * GST_MSECOND;
+constexpr GstClockTime kOpusRedundancyHeld = 20 * GST_MSECOND;
+
+GstPadProbeReturn correctOpusLatency(GstPad*, GstPadProbeInfo* info, gpointer) {
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_LATENCY)
+        return GST_PAD_PROBE_OK;
+    gboolean live = FALSE;
+    GstClockTime min = 0;
+    GstClockTime max = 0;
+    gst_query_parse_latency(query, &live, &min, &max);
+    const GstClockTime excess = kOpusRedundancyReported - kOpusRedundancyHeld;
+    if (min >= kOpusRedundancyReported)
+        min -= excess;
+    if (GST_CLOCK_TIME_IS_VALID(max) && max >= kOpusRedundancyReported)
+        max -= excess;
+    gst_query_set_latency(query, live, min, max);
+    return GST_PAD_PROBE_OK;
+}
+
+void correctDecoderLatency(GstElement* branch) {
+    GstElement* decoder = gst_bin_get_by_name(GST_BIN(branch), "opusdec");
+    if (!decoder)
+        return;
+    GstPad* out = gst_element_get_static_pad(decoder, "src");
+    gst_pad_add_probe(out,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_UPSTREAM | GST_PAD_PROBE_TYPE_PULL),
+                      correctOpusLatency, nullptr, nullptr);
+    gst_object_unref(out);
+    gst_object_unref(decoder);
 }
 
 // Far-end streams appear as webrtcbin source pads: the first audio stream goes to playback,
@@ -57,6 +100,7 @@ void linkStream(ReceiveContext* ctx, GstElement* pipeline, GstPad* pad) {
         linkBranch(pipeline, pad, branch);
     } else if (chain && !ctx->audioLinked.exchange(true)) {
         GstElement* branch = gst::makeBin(chain->decoder);
+        correctDecoderLatency(branch);
         linkBranch(pipeline, pad, branch, ctx->playback);
     } else {
         GstElement* sink = gst::makeElement("fakesink");

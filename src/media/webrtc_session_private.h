@@ -11,6 +11,7 @@
 //   webrtc_session_engine.cpp      webrtcbin, its ICE agent and the one audio transceiver
 //   webrtc_session_negotiation.cpp offers and answers, and the requests to the engine under them
 //   webrtc_session_dtmf.cpp        DTMF digits to the queue (dtmf_queue.h) and back from the bus
+//   webrtc_session_loss.cpp        the encoder's redundancy following the far end's reports
 
 #include "gst/main_loop_mailbox.h"
 #include "media_direction.h"

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <mutex>
 
 namespace zadi::platform {
 
@@ -13,6 +14,12 @@ namespace {
 std::shared_ptr<LogSink>& currentSink() {
     static std::shared_ptr<LogSink> sink;
     return sink;
+}
+
+// Lines come from any thread (Qt's own warnings among them): one at a time.
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 } // namespace
@@ -46,6 +53,7 @@ void StandardLogSink::write(const QString& line) {
 }
 
 void DebugLog::setSink(std::shared_ptr<LogSink> sink) {
+    const std::lock_guard lock(logMutex());
     currentSink() = std::move(sink);
 }
 
@@ -55,6 +63,7 @@ QString DebugLog::defaultFilePath() {
 }
 
 void DebugLog::write(const QString& line) {
+    const std::lock_guard lock(logMutex());
     auto& sink = currentSink();
     if (!sink)
         sink = std::make_shared<StandardLogSink>(defaultFilePath());
@@ -62,6 +71,7 @@ void DebugLog::write(const QString& line) {
 }
 
 void DebugLog::registerSecret(const QString& value) {
+    const std::lock_guard lock(logMutex());
     registerLogSecret(value);
 }
 

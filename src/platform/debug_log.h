@@ -2,7 +2,7 @@
 // The program's debug log: plain lines, no level or time stamp. Every line passes the secret
 // filter before it reaches a sink, so passwords, tokens and Authorization headers never land in
 // stderr or in the log file; control characters are escaped and long lines cut, so nothing a
-// server sends can forge lines, drive the terminal or make one line huge.
+// server sends can forge lines, drive the terminal or make one line huge. Any thread may write.
 
 #include "debug_log_secrets.h"
 #include "debug_log_text.h"

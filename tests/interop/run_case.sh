@@ -59,7 +59,15 @@ RIG="$HERE/rig"
 source "$HERE/../../scripts/sanitizer-env.sh"
 KAMCMD=(kamcmd -s "unix:$DIR/run/kamailio_ctl")
 WSS=wss://127.0.0.1:8443
-fail() { echo "FAIL [$CASE]: $*" >&2; for f in "$DIR"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done; exit 1; }
+# fail WHY: the case failed; prints every output and what went wrong inside Kamailio itself (a
+# crashed worker takes the whole server down, and the phone then only sees refused connections)
+fail() {
+  echo "FAIL [$CASE]: $*" >&2
+  for f in "$DIR"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
+  grep -E 'CRITICAL: |exited by a signal' "$DIR/kamailio.log" 2>/dev/null | head -n 20 |
+    sed 's/^/kamailio: /' >&2
+  exit 1
+}
 note() { echo "[$CASE] $*"; }
 
 start_rig() { bash "$RIG/start.sh" "$DIR" || fail "Kamailio did not start"; }

@@ -49,23 +49,6 @@ TestCase {
         return make();
     }
 
-    function test_controlsFor_data() {
-        return [
-            { tag: "incoming, ringing", incoming: true, state: "call initiation", controls: "incoming" },
-            { tag: "incoming, progress", incoming: true, state: "progress", controls: "incoming" },
-            { tag: "incoming, none", incoming: true, state: "none", controls: "incoming" },
-            { tag: "incoming, answering", incoming: true, state: "accepted", controls: "active" },
-            { tag: "incoming, confirmed", incoming: true, state: "confirmed", controls: "active" },
-            { tag: "outgoing, ringing", incoming: false, state: "progress", controls: "active" },
-            { tag: "consultation", incoming: false, state: "hold", consult: true, controls: "consult" },
-            { tag: "awaiting consultation", incoming: false, state: "hold", awaiting: true, controls: "consult" },
-            { tag: "incoming beats consultation", incoming: true, state: "call initiation", consult: true, controls: "incoming" }
-        ];
-    }
-    function test_controlsFor(data) {
-        compare(CallRules.controlsFor(data.incoming, data.state, !!data.consult, !!data.awaiting), data.controls);
-    }
-
     function test_initials_data() {
         return [
             { tag: "two words", name: "Maria da Silva", initials: "MS" },
@@ -236,23 +219,6 @@ TestCase {
         compare(slider.value, SipService.speakerVolume);
         mouseClick(slider, slider.width * 0.25, slider.height / 2);
         tryVerify(() => Math.abs(SipService.speakerVolume - slider.value) < 0.001 && slider.value < 0.4);
-    }
-
-    // The quality from round trip, jitter and loss (an E-model estimate).
-    function test_quality_data() {
-        return [
-            { tag: "not measured", figures: { measured: false }, level: 0, word: "medindo…" },
-            { tag: "loopback", figures: { measured: true, rttMs: 1, jitterMs: 0, lossPct: 0 }, level: 4, word: "ótima" },
-            { tag: "long distance", figures: { measured: true, rttMs: 400, jitterMs: 30, lossPct: 1 }, level: 3, word: "boa" },
-            { tag: "satellite", figures: { measured: true, rttMs: 600, jitterMs: 30, lossPct: 0 }, level: 2, word: "regular" },
-            { tag: "lossy", figures: { measured: true, rttMs: 40, jitterMs: 5, lossPct: 15 }, level: 1, word: "ruim" },
-            { tag: "loss only", figures: { measured: true, rttMs: 0, jitterMs: 0, lossPct: 6 }, level: 3, word: "boa" }
-        ];
-    }
-    function test_quality(data) {
-        const quality = CallRules.quality(data.figures);
-        compare(quality.level, data.level);
-        compare(quality.word, data.word);
     }
 
     // The indicator follows the sampled statistics, and says so in words.

@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <unistd.h>
 
 using zadi::cli::CliError;
@@ -102,7 +103,11 @@ int main(int argc, char** argv) {
         if (engine)
             return;
         zadi::media::MediaEngineSettings media;
-        media.stunServer = text(options.call.stun);
+        if (!options.call.stun.isEmpty()) {
+            media.iceServers.stun = zadi::media::parseStunUri(text(options.call.stun));
+            if (!media.iceServers.stun)
+                std::cerr << "--stun ignored: not host:port or a stun: URI\n";
+        }
         media.recordPath = text(options.call.recordFile);
         if (const auto fragment = zadi::media::captureFragmentOf(options.call.captureFragment))
             media.captureFragment = *fragment;

@@ -27,6 +27,10 @@ SipAccount readAccount(const json::Json& object, bool& idWasMissing) {
     const json::Json* remote = json::member(object, "remote");
     account.remote = remote && remote->is_boolean() && remote->get<bool>();
     account.pinnedCertificate = json::text(object, "pinnedCertificate");
+    account.stunServer = json::text(object, "stunServer");
+    account.turnServer = json::text(object, "turnServer");
+    account.turnUser = json::text(object, "turnUser");
+    account.turnPassword = json::text(object, "turnPassword");
     return account;
 }
 
@@ -74,13 +78,19 @@ SipAccount SipAccount::copyWith(const Changes& changes) const {
     copy.remote = changes.remote.value_or(remote);
     copy.wsUrl = changes.wsUrl.value_or(wsUrl);
     copy.pinnedCertificate = changes.pinnedCertificate.value_or(pinnedCertificate);
+    copy.stunServer = changes.stunServer.value_or(stunServer);
+    copy.turnServer = changes.turnServer.value_or(turnServer);
+    copy.turnUser = changes.turnUser.value_or(turnUser);
+    copy.turnPassword = changes.turnPassword.value_or(turnPassword);
     return copy;
 }
 
 bool SipAccount::needsReconnect(const SipAccount& other) const {
     return wsUrl != other.wsUrl || domain != other.domain || authUser != other.authUser ||
            password != other.password || displayName != other.displayName ||
-           pinnedCertificate != other.pinnedCertificate;
+           pinnedCertificate != other.pinnedCertificate || stunServer != other.stunServer ||
+           turnServer != other.turnServer || turnUser != other.turnUser ||
+           turnPassword != other.turnPassword;
 }
 
 SipAccount SipAccount::fromJson(const nlohmann::ordered_json& object) {
@@ -101,6 +111,13 @@ nlohmann::ordered_json SipAccount::toJson() const {
     object["remote"] = remote;
     if (!pinnedCertificate.isEmpty())
         object["pinnedCertificate"] = json::string(pinnedCertificate);
+    const std::pair<const char*, const QString*> optional[] = {{"stunServer", &stunServer},
+                                                               {"turnServer", &turnServer},
+                                                               {"turnUser", &turnUser},
+                                                               {"turnPassword", &turnPassword}};
+    for (const auto& [key, value] : optional)
+        if (!value->isEmpty())
+            object[key] = json::string(*value);
     return object;
 }
 
@@ -117,6 +134,7 @@ QString SipAccount::encodeStoredList(const QList<SipAccount>& accounts) {
     for (const SipAccount& account : accounts) {
         json::Json object = account.toJson();
         object.erase("password");
+        object.erase("turnPassword");
         array.push_back(std::move(object));
     }
     return json::dump(array);

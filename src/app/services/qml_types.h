@@ -13,6 +13,7 @@
 #include "app/services/setup/account_editor.h"
 #include "app/services/setup/account_setup.h"
 #include "app/services/setup/app_boot.h"
+#include "app/services/telephony/account_list.h"
 #include "app/services/telephony/blf_lamps.h"
 #include "app/services/telephony/call_history_list.h"
 #include "app/services/telephony/sip_service.h"
@@ -106,10 +107,23 @@ struct AccountEditorType {
     QML_NAMED_ELEMENT(AccountEditor)
 };
 
+struct CallType {
+    Q_GADGET
+    QML_FOREIGN(zadi::app::Call)
+    QML_NAMED_ELEMENT(Call)
+    QML_UNCREATABLE("the telephony service makes the calls")
+};
+
 struct BlfLampsType {
     Q_GADGET
     QML_FOREIGN(zadi::app::BlfLamps)
     QML_NAMED_ELEMENT(BlfLamps)
+};
+
+struct AccountListType {
+    Q_GADGET
+    QML_FOREIGN(zadi::app::AccountList)
+    QML_NAMED_ELEMENT(AccountList)
 };
 
 struct CallHistoryListType {

@@ -70,10 +70,16 @@ void WebSocketClient::open(const QUrl& url, const QByteArray& userAgent,
         if (closeReason_.isEmpty())
             closeReason_ = socket->errorString();
     });
-    connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
-        if (s == QAbstractSocket::UnconnectedState)
-            onDisconnected();
-    });
+    connect(socket, &QAbstractSocket::stateChanged, this,
+            [this, socket](QAbstractSocket::SocketState s) {
+                if (s != QAbstractSocket::UnconnectedState)
+                    return;
+                // A failed attempt (refused, unreachable) reports its error only after this
+                // change: the end is handled once that report is in. A replaced socket takes
+                // its pending call with it.
+                QMetaObject::invokeMethod(
+                    socket, [this] { onDisconnected(); }, Qt::QueuedConnection);
+            });
     connect(socket, &QIODevice::readyRead, this, &WebSocketClient::onReadyRead);
     const auto port = static_cast<quint16>(url.port(secure ? 443 : 80));
     if (tls_) {

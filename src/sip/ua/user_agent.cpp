@@ -27,6 +27,8 @@ namespace {
 
 const QUuid kInstanceNamespace = QUuid::fromString(u"{8c6f0a4e-5d1b-4e7a-9a57-2f1f3c6d9b10}");
 constexpr platform::Duration kCloseGrace = std::chrono::seconds(2);
+// A connection that lasted this long worked, whether or not a registration went through it.
+constexpr auto kConnectionHeld = std::chrono::seconds(30);
 // A message-summary subscription the server ended for a passing reason is tried again after
 // this long (not at once: a server that ends every subscription must not make us loop).
 constexpr platform::Duration kMessageSummaryRetry = std::chrono::seconds(30);
@@ -97,6 +99,8 @@ struct UserAgent::Private {
     TransportFactory transports;
     UserAgentSettings settings;
     ReconnectBackoff backoff;
+    // When the current connection came up; unset while there is none.
+    std::optional<platform::SteadyTime> connectedAt;
     std::unique_ptr<Transport> transport;
     std::unique_ptr<TransactionLayer> transactions;
     std::unique_ptr<ReconnectQueue> reconnectQueue;
@@ -420,7 +424,10 @@ bool UserAgent::sendWire(const std::string& wire) {
 void UserAgent::onTransportState(TransportState state, const QString& reason) {
     switch (state) {
     case TransportState::Connected:
-        d_->backoff.reset();
+        // The waits start again only once this connection proves itself (a registration
+        // accepted, or time): a server that drops every connection at once is not retried
+        // every few seconds for good.
+        d_->connectedAt = d_->clock.steadyNow();
         d_->messageSummaryRefused = false;
         emit transportStateChanged(state, reason);
         d_->reconnectQueue->connectionRestored();
@@ -432,6 +439,9 @@ void UserAgent::onTransportState(TransportState state, const QString& reason) {
     case TransportState::Disconnected: {
         const std::string cause = reason.isEmpty() ? "connection lost" : text(reason);
         log("transport disconnected: " + cause);
+        if (d_->connectedAt && d_->clock.steadyNow() - *d_->connectedAt >= kConnectionHeld)
+            d_->backoff.reset();
+        d_->connectedAt.reset();
         // Calls first: they keep their media, and an INVITE that is about to fail may still
         // need its CANCEL later.
         d_->calls->connectionLost();
@@ -466,6 +476,7 @@ void UserAgent::onRegistrationState(RegistrationState state) {
         d_->calls->retargetDialogs();
     if (state == RegistrationState::Registered) {
         d_->registerBackoff.reset();
+        d_->backoff.reset();
         watchMessageSummary();
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Everything a user agent for one account is started with.
 
+#include "media/ice_servers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -32,6 +34,8 @@ struct UserAgentSettings {
     // The +sip.instance URN of this account ("urn:uuid:..."); derived from sipUri when empty,
     // so that it stays the same from one run to the next.
     QString instanceId;
+    // The STUN and TURN servers of the account's calls.
+    media::IceServers iceServers;
 };
 
 } // namespace zadi::sip

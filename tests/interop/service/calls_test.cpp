@@ -6,6 +6,7 @@
 #include "rig.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,9 @@ TEST_F(Calls, HoldDtmfAndVolumeReachTheFarEnd) {
     start();
     // The far end plays on a speaker of its own, so that ours carries only what it sends.
     Rig::run("pactl", {"load-module", "module-null-sink", "sink_name=far"});
-    auto far = zadiCli("far", "202", {"answer", "--tone", "600", "--playout", "far"});
+    const QString heard = Rig::dir() + "/far-heard.wav"; // 48 kHz mono 16-bit, as it arrives
+    auto far =
+        zadiCli("far", "202", {"answer", "--tone", "600", "--playout", "far", "--record", heard});
     ASSERT_TRUE(far->waitPrinted("\"state\":\"registered\"", 15s));
     call("202");
     ASSERT_TRUE(spinUntil([&] { return sip().isConnected(); }, 15s));
@@ -124,8 +127,13 @@ TEST_F(Calls, HoldDtmfAndVolumeReachTheFarEnd) {
     EXPECT_EQ(Rig::proxyLog("FIX: re-INVITE 201 -> 202 a=sendrecv").size(), 1);
     sip().toggleMute();
     ASSERT_TRUE(spinUntil([&] { return sip().isMuted(); }, 5s));
+    // Digits go once our audio is seen arriving at the far end after the unmute: until the relay
+    // has finished its own DTLS handshake with us (later than ours, on a busy machine), what we
+    // send is lost there.
+    const qint64 before = QFileInfo(heard).size();
     sip().toggleMute();
-    spinFor(1s);
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(heard).size() >= before + 48000; }, 15s))
+        << "half a second of our audio at the far end";
     sip().sendDtmf("19#*");
     ASSERT_TRUE(far->waitPrinted("\"event\":\"dtmf\"", 10s, 4));
     QStringList tones;

@@ -40,8 +40,9 @@ Phone::Phone(Options options)
     deps.preferences = preferences_.get();
     deps.credentials = &credentials_;
     deps.lines =
-        app::userAgentLines(platform::appClock(), [this](const media::AudioConstraints& c) {
-            return media_->createSession(c);
+        app::userAgentLines(platform::appClock(), [this](const media::AudioConstraints& c,
+                                                         const media::IceServers& servers) {
+            return media_->createSession(c, servers);
         });
     deps.acceptInvalidCertificates = true;
     deps.remoteConfig = remoteConfig_.get();
@@ -56,10 +57,17 @@ Phone::Phone(Options options)
     deps.desktop.stopRinging = [this] { ++ringStops; };
     service_ = std::make_unique<app::SipService>(std::move(deps));
     service_->attachRemoteConfig();
-    QObject::connect(service_.get(), &app::SipService::changed, [this] {
-        const QString state = service_->callStateName();
+    // The current call's stages, and how each call ended.
+    const auto record = [this] {
+        const QString state = sip::toString(service_->callState());
         if (callStates.isEmpty() || callStates.last() != state)
             callStates << state;
+    };
+    QObject::connect(service_.get(), &app::SipService::currentCallChanged, [this, record] {
+        if (app::Call* call = service_->currentCall())
+            QObject::connect(call, &app::Call::stateChanged, record);
+        else
+            record();
     });
 }
 
@@ -104,7 +112,7 @@ bool Phone::waitStatus(const QString& status, std::chrono::milliseconds limit) {
 }
 
 bool Phone::waitCallState(const QString& state, std::chrono::milliseconds limit) {
-    return spinUntil([&] { return service_->callStateName() == state; }, limit);
+    return spinUntil([&] { return sip::toString(service_->callState()) == state; }, limit);
 }
 
 void Phone::run(QCoro::Task<void> operation) {

@@ -31,6 +31,15 @@ public:
             waiting.resume();
     }
 
+    // Lets the operation that has waited longest go on; the others still wait.
+    void releaseOne() {
+        if (waiting_.empty())
+            return;
+        const std::coroutine_handle<> first = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        first.resume();
+    }
+
     platform::MemoryCredentialStore memory;
     bool hold = true;
 

@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -153,6 +154,10 @@ void SinkProbe::reset() {
 }
 
 Heard SinkProbe::heard(double hz) {
+    return analyse(take(), hz, 16000);
+}
+
+std::vector<double> SinkProbe::take() {
     std::vector<double> samples;
     while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(appsink_), 0)) {
         GstMapInfo map;
@@ -165,7 +170,25 @@ Heard SinkProbe::heard(double hz) {
         }
         gst_sample_unref(sample);
     }
-    return analyse(samples, hz, 16000);
+    return samples;
+}
+
+int dipsIn(const std::vector<double>& samples, double sampleRate, double depthDb) {
+    const auto window = static_cast<std::size_t>(sampleRate / 200);
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        double energy = 0;
+        for (std::size_t i = start; i < start + window; ++i)
+            energy += samples[i] * samples[i];
+        levels.push_back(10 * std::log10(energy / static_cast<double>(window) + 1e-12));
+    }
+    if (levels.empty())
+        return 0;
+    std::vector<double> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    return static_cast<int>(std::count_if(levels.begin(), levels.end(),
+                                          [&](double level) { return level <= median - depthDb; }));
 }
 
 Heard analyse(const std::vector<double>& samples, double hz, double sampleRate) {

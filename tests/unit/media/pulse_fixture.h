@@ -61,6 +61,10 @@ struct Heard {
 // The level of `samples` (-1 ... 1 at `sampleRate`) and the share of their energy at `hz`.
 Heard analyse(const std::vector<double>& samples, double hz, double sampleRate);
 
+// Dips in a steady sound: the 5 ms windows of `samples` whose level is `depthDb` or more under
+// the median window's. A lost packet that nothing repairs or conceals is four such windows.
+int dipsIn(const std::vector<double>& samples, double sampleRate, double depthDb = 10);
+
 // Records the monitor of a sink at 16 kHz.
 class SinkProbe {
 public:
@@ -70,6 +74,8 @@ public:
     void reset();
     // Analyses what was recorded since the last reset for a tone at `hz`.
     Heard heard(double hz);
+    // What was recorded since the last reset, at 16 kHz, -1 ... 1; forgets it.
+    std::vector<double> take();
 
 private:
     GstElement* pipeline_;

@@ -1,11 +1,15 @@
 #include "platform/debug_log.h"
+#include "platform/qt_messages.h"
 
 #include "printing/case_name.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using zadi::platform::DebugLog;
 using zadi::platform::MemoryLogSink;
@@ -113,4 +117,30 @@ TEST(StandardLogSink, FileIsRotatedSoTheLogStaysBounded) {
     EXPECT_LE(previous.size(), 1000);
     EXPECT_TRUE(current.readAll().contains("line 099"));
     EXPECT_TRUE(previous.readAll().endsWith("\n"));
+}
+
+Q_LOGGING_CATEGORY(xcbCategory, "qt.qpa.xcb")
+
+// Qt's and QML's warnings become log lines like any other, secrets filtered, from any thread.
+TEST_F(DebugLogTest, QtMessagesReachTheLog) {
+    const QtMessageHandler before = zadi::platform::routeQtMessagesToLog();
+    DebugLog::registerSecret(QStringLiteral("qt-secret-77"));
+    qWarning("Cannot open: qrc:/missing/logo.png");
+    qCWarning(xcbCategory) << "token qt-secret-77";
+    std::thread other([] {
+        for (int i = 0; i < 200; ++i)
+            qWarning("from another thread");
+    });
+    for (int i = 0; i < 200; ++i)
+        DebugLog::write(QStringLiteral("da linha principal"));
+    other.join();
+    qInstallMessageHandler(before);
+
+    ASSERT_EQ(sink->lines.size(), 402u);
+    EXPECT_EQ(sink->lines[0], QStringLiteral("Qt: Cannot open: qrc:/missing/logo.png"));
+    EXPECT_TRUE(sink->lines[1].startsWith(QStringLiteral("Qt: qt.qpa.xcb: token")));
+    EXPECT_FALSE(sink->lines[1].contains(QStringLiteral("qt-secret-77")));
+    EXPECT_EQ(std::count(sink->lines.begin(), sink->lines.end(),
+                         QStringLiteral("Qt: from another thread")),
+              200);
 }

@@ -8,7 +8,7 @@ import Zadi.Ui
 AbstractButton {
     id: row
 
-    // An entry of SipService.accounts.
+    // An entry of AccountList.
     property var account: ({})
     property bool removable: false
     readonly property bool registered: account.registration === "registered"

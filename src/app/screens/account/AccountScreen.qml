@@ -13,7 +13,9 @@ ScreenPage {
 
     readonly property var account: SipService.activeAccount
     readonly property bool hasAccount: account.id !== undefined
-    readonly property var accounts: SipService.accounts
+    readonly property AccountList accounts: AccountList {
+        service: SipService
+    }
     // The documents of the central server; both empty in a build without one.
     property string termsUrl: AppLinks.termsUrl
     property string privacyUrl: AppLinks.privacyUrl
@@ -60,7 +62,7 @@ ScreenPage {
             screen.deleting = false;
             if (failure.length > 0) {
                 Navigator.message("Não foi possível excluir: " + AccountRules.failureText(failure));
-            } else if (SipService.accounts.length > 0) {
+            } else if (screen.accounts.count > 0) {
                 Navigator.message("Conta excluída.");
             } else {
                 Navigator.toLogin();
@@ -140,7 +142,7 @@ ScreenPage {
             AppCard {
                 objectName: "accountsCard"
                 Layout.fillWidth: true
-                visible: screen.accounts.length > 0
+                visible: screen.accounts.count > 0
                 implicitHeight: accountList.implicitHeight
                 ColumnLayout {
                     id: accountList
@@ -149,12 +151,12 @@ ScreenPage {
                     Repeater {
                         model: screen.accounts
                         AccountRow {
-                            required property var modelData
+                            required property var entry
                             Layout.fillWidth: true
-                            account: modelData
-                            removable: AccountRules.canRemove(modelData, screen.accounts.length)
-                            onClicked: SipService.switchTo(modelData.id)
-                            onRemoveRequested: SipService.remove(modelData.id)
+                            account: entry
+                            removable: AccountRules.canRemove(entry, screen.accounts.count)
+                            onClicked: SipService.switchTo(entry.id)
+                            onRemoveRequested: SipService.remove(entry.id)
                         }
                     }
                 }

@@ -6,15 +6,17 @@ import Zadi.Services
 
 // The whole window while a call exists: who is on the line, how the call stands and its
 // quality, and the controls of the moment (answer or reject; mute, keypad, hold, transfer,
-// volume and hang up; or back and complete during an attended transfer). Everything comes
-// from SipService; Enter answers a ringing call.
+// volume and hang up; or back and complete during an attended transfer). The call is
+// SipService's current call; Enter answers a ringing call.
 ScreenPage {
     id: screen
 
-    readonly property string controls: CallRules.controlsFor(SipService.isIncoming, SipService.callState,
-                                                             SipService.hasConsultCall, SipService.awaitingConsult)
-    property var figures: SipService.callFigures()
-    readonly property var quality: CallRules.quality(figures)
+    // Null for a moment when the call has ended and the screen has not gone yet.
+    readonly property Call call: SipService.currentCall
+    // "incoming" while an incoming call rings, "consult" during an attended transfer, else
+    // "active".
+    readonly property string controls: call && call.ringing ? "incoming"
+                                     : SipService.hasConsultCall || SipService.awaitingConsult ? "consult" : "active"
 
     objectName: "CallScreen"
     title: "Chamada"
@@ -32,14 +34,6 @@ ScreenPage {
     }
 
     Component.onCompleted: keys.forceActiveFocus()
-
-    // The figures are sampled every few seconds during the call; the indicator follows them.
-    ClockTimer {
-        interval: 1000
-        repeat: true
-        running: true
-        onTriggered: screen.figures = SipService.callFigures()
-    }
 
     FocusScope {
         id: keys
@@ -69,7 +63,7 @@ ScreenPage {
                 Accessible.ignored: true
                 Label {
                     anchors.centerIn: parent
-                    text: UiText.initials(SipService.remoteName)
+                    text: UiText.initials(screen.call?.remoteName ?? "")
                     font.pixelSize: 36
                     font.weight: Font.DemiBold
                     color: Theme.colors.onPrimaryContainer
@@ -83,7 +77,7 @@ ScreenPage {
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                text: SipService.remoteName
+                text: screen.call?.remoteName ?? ""
                 font.pixelSize: 26
                 font.weight: Font.Bold
                 color: Theme.colors.onSurface
@@ -94,7 +88,7 @@ ScreenPage {
                 Layout.topMargin: 8
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: SipService.callStatusText
+                text: screen.call?.statusText ?? ""
                 font.pixelSize: 16
                 color: Theme.colors.onSurfaceVariant
                 Accessible.role: Accessible.StaticText
@@ -102,17 +96,18 @@ ScreenPage {
             Row {
                 id: qualityRow
                 objectName: "qualityRow"
-                visible: SipService.isConnected && screen.controls !== "incoming"
+                visible: (screen.call?.isConnected ?? false) && screen.controls !== "incoming"
                 Layout.topMargin: 10
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 6
                 QualityIndicator {
                     objectName: "quality"
-                    quality: screen.quality
+                    level: screen.call?.qualityLevel ?? 0
+                    word: screen.call?.qualityWord ?? ""
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Label {
-                    text: screen.quality.word
+                    text: screen.call?.qualityWord ?? ""
                     font.pixelSize: 12
                     color: Theme.colors.onSurfaceVariant
                     anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +118,7 @@ ScreenPage {
                 objectName: "echoNotice"
                 visible: qualityRow.visible && text.length > 0
                 Layout.alignment: Qt.AlignHCenter
-                text: CallRules.echoNotice(screen.figures)
+                text: screen.call?.echoNotice ?? ""
                 font.pixelSize: 12
                 color: Theme.colors.onSurfaceVariant
                 Accessible.role: Accessible.StaticText
@@ -153,7 +148,7 @@ ScreenPage {
                 glyph: Icons.callEnd
                 caption: "Recusar"
                 fill: Tones.redFill
-                onClicked: SipService.hangup()
+                onClicked: screen.call?.hangup()
             }
             ActionButton {
                 objectName: "answer"
@@ -203,11 +198,11 @@ ScreenPage {
                 ToggleButton {
                     objectName: "mute"
                     width: 76
-                    glyph: SipService.isMuted ? Icons.micOff : Icons.mic
+                    glyph: screen.call?.isMuted ? Icons.micOff : Icons.mic
                     caption: "Mudo"
                     checkable: true
-                    on: SipService.isMuted
-                    onClicked: SipService.toggleMute()
+                    on: screen.call?.isMuted ?? false
+                    onClicked: screen.call?.toggleMute()
                 }
                 ToggleButton {
                     objectName: "keypad"
@@ -222,8 +217,8 @@ ScreenPage {
                     glyph: Icons.pause
                     caption: "Espera"
                     checkable: true
-                    on: SipService.isHeld
-                    onClicked: SipService.toggleHold()
+                    on: screen.call?.isHeld ?? false
+                    onClicked: screen.call?.toggleHold()
                 }
                 ToggleButton {
                     objectName: "transfer"
@@ -240,7 +235,7 @@ ScreenPage {
                 glyph: Icons.callEnd
                 tip: "Desligar"
                 fill: Tones.redFill
-                onClicked: SipService.hangup()
+                onClicked: screen.call?.hangup()
             }
         }
     }
@@ -310,7 +305,7 @@ ScreenPage {
 
     DtmfSheet {
         id: dtmf
-        onTone: key => SipService.sendDtmf(key)
+        onTone: key => screen.call?.sendDtmf(key)
         onClosed: keys.forceActiveFocus()
     }
     TransferDialog {

@@ -1,16 +1,18 @@
 import QtQuick
 import Zadi.Ui
 
-// Signal-strength style bars for the call quality (CallRules.quality), with its words for
-// screen readers: "Qualidade da chamada: boa".
+// Signal-strength style bars for the call quality (the call's level and word), with its words
+// for screen readers: "Qualidade da chamada: boa".
 Row {
     id: indicator
 
-    property var quality: CallRules.quality(null)
-    readonly property color tone: quality.level >= 3 ? Tones.green
-                                 : quality.level === 2 ? Tones.orange : Theme.colors.error
+    // 0 (not measured yet) to 4.
+    property int level: 0
+    property string word: ""
+    readonly property color tone: level >= 3 ? Tones.green
+                                 : level === 2 ? Tones.orange : Theme.colors.error
 
-    readonly property string spoken: "Qualidade da chamada: " + quality.word
+    readonly property string spoken: "Qualidade da chamada: " + word
 
     spacing: 3
     Accessible.role: Accessible.StaticText
@@ -24,7 +26,7 @@ Row {
             width: 5
             height: 6 + 4 * index
             radius: 1.5
-            color: index < indicator.quality.level ? indicator.tone : Theme.colors.outlineVariant
+            color: index < indicator.level ? indicator.tone : Theme.colors.outlineVariant
         }
     }
 }

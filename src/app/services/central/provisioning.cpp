@@ -1,5 +1,6 @@
 #include "provisioning.h"
 
+#include "account_ice_servers.h"
 #include "app/models/json_text_form.h"
 #include "platform/app_clock.h"
 #include "platform/json_reader.h"
@@ -55,6 +56,10 @@ struct EntryFields {
     QString extension;
     QString pbxHost;
     QString pinnedCertificate;
+    QString stunServer;
+    QString turnServer;
+    QString turnUser;
+    QString turnPassword;
 };
 
 EntryFields readFields(const ordered_json& entry) {
@@ -69,13 +74,18 @@ EntryFields readFields(const ordered_json& entry) {
         .extension = usableText(entry, {"extension", "ramal"}),
         .pbxHost = usableText(entry, {"pbxhost", "pbxHost"}),
         .pinnedCertificate = usableText(entry, {"pinnedCertificate"}),
+        .stunServer = usableText(entry, {"stun", "stunServer", "stun_server"}),
+        .turnServer = usableText(entry, {"turn", "turnServer", "turn_server"}),
+        .turnUser = usableText(entry, {"turnUser", "turnusername", "turn_username"}),
+        .turnPassword = usableText(entry, {"turnPassword", "turnpassword", "turn_password"}),
     };
 }
 
 bool withinLimits(const EntryFields& fields) {
-    const QString* texts[] = {&fields.user,    &fields.password,         &fields.domain,
-                              &fields.proxy,   &fields.displayName,      &fields.extension,
-                              &fields.pbxHost, &fields.pinnedCertificate};
+    const QString* texts[] = {&fields.user,       &fields.password,          &fields.domain,
+                              &fields.proxy,      &fields.displayName,       &fields.extension,
+                              &fields.pbxHost,    &fields.pinnedCertificate, &fields.stunServer,
+                              &fields.turnServer, &fields.turnUser,          &fields.turnPassword};
     return fields.wsUrl.size() <= provisioning_limits::urlLength &&
            std::all_of(std::begin(texts), std::end(texts), [](const QString* text) {
                return text->size() <= provisioning_limits::fieldLength;
@@ -111,6 +121,10 @@ std::optional<SipAccount> mapAccount(EntryFields fields, int index) {
     account.pbxHost = fields.pbxHost;
     account.remote = false;
     account.pinnedCertificate = fields.pinnedCertificate;
+    account.stunServer = fields.stunServer;
+    account.turnServer = fields.turnServer;
+    account.turnUser = fields.turnUser;
+    account.turnPassword = fields.turnPassword;
     return account;
 }
 
@@ -149,6 +163,8 @@ ProvisioningResult parseProvisioning(const QString& text) {
         EntryFields fields = readFields(entry);
         if (!withinLimits(fields))
             return provisioning_text::fieldTooLong;
+        if (!iceServersOf(fields.stunServer, fields.turnServer, {}, {}))
+            return provisioning_text::badIceServer;
         if (auto account = mapAccount(std::move(fields), index)) {
             if (accounts.size() == provisioning_limits::accounts)
                 return provisioning_text::tooManyAccounts;

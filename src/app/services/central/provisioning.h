@@ -58,6 +58,8 @@ inline const QString tooManyAccounts =
         .arg(provisioning_limits::accounts);
 inline const QString fieldTooLong = QStringLiteral("Esta configuração tem um campo longo demais.");
 inline const QString tooLarge = QStringLiteral("Configuração grande demais (mais de 256 KiB).");
+inline const QString badIceServer =
+    QStringLiteral("Esta configuração tem um servidor STUN ou TURN inválido.");
 } // namespace provisioning_text
 
 } // namespace zadi::app

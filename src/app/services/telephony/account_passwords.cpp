@@ -5,18 +5,11 @@
 
 namespace zadi::app {
 
-namespace {
-
-// The credential store's key of an account's password.
-QString keyOf(const QString& id) {
-    return QStringLiteral("sip:") + id;
-}
-
-} // namespace
-
-AccountPasswords::AccountPasswords(platform::CredentialStore& store, QObject* parent)
+AccountPasswords::AccountPasswords(platform::CredentialStore& store, QString keyPrefix,
+                                   QObject* parent)
     : QObject(parent)
-    , store_(store) {}
+    , store_(store)
+    , keyPrefix_(std::move(keyPrefix)) {}
 
 AccountPasswords::~AccountPasswords() {
     *alive_ = false;

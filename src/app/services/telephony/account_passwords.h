@@ -35,7 +35,11 @@ public:
         Missing, // the store has none (or could not be read): the user must give it
     };
 
-    explicit AccountPasswords(platform::CredentialStore& store, QObject* parent = nullptr);
+    // Each password is kept in the store under `keyPrefix` + the account's id: "sip:" for the
+    // accounts' own, "turn:" for their TURN servers'.
+    explicit AccountPasswords(platform::CredentialStore& store,
+                              QString keyPrefix = QStringLiteral("sip:"),
+                              QObject* parent = nullptr);
     ~AccountPasswords() override;
 
     // Reads the stored passwords of these accounts in the background; each read ends with
@@ -63,7 +67,10 @@ private:
     QCoro::Task<void> write(QString id, QString password);
     QCoro::Task<void> remove(QString id);
 
+    QString keyOf(const QString& id) const { return keyPrefix_ + id; }
+
     platform::CredentialStore& store_;
+    const QString keyPrefix_;
     std::map<QString, State> states_;
     // What the store holds for each account, as far as this run knows.
     std::map<QString, QString> stored_;

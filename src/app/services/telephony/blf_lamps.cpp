@@ -14,7 +14,7 @@ void BlfLamps::setService(SipService* service) {
         disconnect(service_, nullptr, this, nullptr);
     service_ = service;
     if (service_)
-        connect(service_, &SipService::changed, this, &BlfLamps::refresh);
+        connect(service_, &SipService::lampsChanged, this, &BlfLamps::refresh);
     refresh();
     emit serviceChanged();
 }

@@ -45,10 +45,21 @@ QString blfStateName(BlfState state) {
 SipService::SipService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
-    , passwords_(std::make_unique<AccountPasswords>(*deps_.credentials)) {
+    , passwords_(std::make_unique<AccountPasswords>(*deps_.credentials))
+    , turnPasswords_(
+          std::make_unique<AccountPasswords>(*deps_.credentials, QStringLiteral("turn:"))) {
     FcmService::setResyncAction([this] { return _resyncAllGateways(); });
     connect(passwords_.get(), &AccountPasswords::arrived, this, &SipService::passwordArrived);
     connect(passwords_.get(), &AccountPasswords::missing, this, &SipService::passwordMissing);
+    connect(turnPasswords_.get(), &AccountPasswords::arrived, this,
+            &SipService::turnPasswordArrived);
+    connect(turnPasswords_.get(), &AccountPasswords::missing, this,
+            &SipService::turnPasswordMissing);
+    const auto tellNotKept = [this] {
+        if (!std::exchange(toldNotKept_, true))
+            emit passwordNotKept();
+    };
+    connect(turnPasswords_.get(), &AccountPasswords::notKept, this, tellNotKept);
     connect(passwords_.get(), &AccountPasswords::notKept, this, [this] {
         if (!std::exchange(toldNotKept_, true))
             emit passwordNotKept();
@@ -76,7 +87,7 @@ QCoro::Task<void> SipService::startAll() {
         co_return;
     for (const SipAccount& account : QList<SipAccount>(s_.accounts))
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::_ensurePermissions() {
@@ -104,7 +115,8 @@ void SipService::dispose() {
         return;
     *alive_ = false;
     FcmService::setResyncAction({});
-    s_.durationTimer.cancel();
+    if (current_)
+        current_->finish();
     s_.statsTimer.cancel();
     timers_.clear();
     // A service that goes away hears nothing more of its lines.

@@ -18,6 +18,7 @@
 #include "app/models/call_log.h"
 #include "app/models/sip_account.h"
 #include "app/services/telephony/blf_state.h"
+#include "app/services/telephony/call.h"
 #include "app/services/telephony/line.h"
 #include "platform/clock.h"
 
@@ -45,45 +46,37 @@ class SipService : public QObject {
     Q_OBJECT
 
     // Registration of the active account.
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(bool isRegistered READ isRegistered NOTIFY changed)
-    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY accountsChanged)
+    Q_PROPERTY(bool isRegistered READ isRegistered NOTIFY accountsChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY accountsChanged)
     // Accounts as maps of their fields and derived texts (never the password); "needsPassword"
     // when the account has none to sign in with until the user gives it.
-    Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
-    Q_PROPERTY(QVariantMap activeAccount READ activeAccountMap NOTIFY changed)
-    // The current call.
-    Q_PROPERTY(bool hasCurrentCall READ hasCurrentCall NOTIFY changed)
-    Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
-    Q_PROPERTY(QString callStatusText READ callStatusText NOTIFY changed)
-    Q_PROPERTY(QString remoteName READ remoteName NOTIFY changed)
-    Q_PROPERTY(QString remoteNumber READ remoteNumber NOTIFY changed)
-    Q_PROPERTY(bool isIncoming READ isIncoming NOTIFY changed)
-    Q_PROPERTY(bool isConnected READ isConnected NOTIFY changed)
-    Q_PROPERTY(bool isMuted READ isMuted NOTIFY changed)
-    Q_PROPERTY(bool isHeld READ isHeld NOTIFY changed)
-    Q_PROPERTY(double callDurationSeconds READ callDurationSeconds NOTIFY changed)
-    Q_PROPERTY(double speakerVolume READ speakerVolume NOTIFY changed)
-    Q_PROPERTY(bool dnd READ dnd NOTIFY changed)
-    Q_PROPERTY(bool autoAnswer READ autoAnswer NOTIFY changed)
+    Q_PROPERTY(QVariantList accounts READ accountList NOTIFY accountsChanged)
+    Q_PROPERTY(QVariantMap activeAccount READ activeAccountMap NOTIFY accountsChanged)
+    // The call on the screen; null without one. Its own signals say how it changes.
+    Q_PROPERTY(zadi::app::Call* currentCall READ currentCall NOTIFY currentCallChanged)
+    Q_PROPERTY(bool hasCurrentCall READ hasCurrentCall NOTIFY currentCallChanged)
+    // The user's choices for calls.
+    Q_PROPERTY(double speakerVolume READ speakerVolume NOTIFY settingsChanged)
+    Q_PROPERTY(bool dnd READ dnd NOTIFY settingsChanged)
+    Q_PROPERTY(bool autoAnswer READ autoAnswer NOTIFY settingsChanged)
     // The consultation call of an attended transfer.
-    Q_PROPERTY(bool hasConsultCall READ hasConsultCall NOTIFY changed)
-    Q_PROPERTY(bool awaitingConsult READ awaitingConsult NOTIFY changed)
-    Q_PROPERTY(bool consultConfirmed READ consultConfirmed NOTIFY changed)
-    Q_PROPERTY(QString consultStatusText READ consultStatusText NOTIFY changed)
-    Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY changed)
-    // Busy lamps and history.
-    Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY changed)
-    // The history has a signal of its own: building its list is the costly read, and lamps and
-    // the call timer change the rest many times a second.
+    Q_PROPERTY(bool hasConsultCall READ hasConsultCall NOTIFY consultChanged)
+    Q_PROPERTY(bool awaitingConsult READ awaitingConsult NOTIFY consultChanged)
+    Q_PROPERTY(bool consultConfirmed READ consultConfirmed NOTIFY consultChanged)
+    Q_PROPERTY(QString consultStatusText READ consultStatusText NOTIFY consultChanged)
+    Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY consultChanged)
+    // The monitored extensions; their lamps are BlfLamps' rows.
+    Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY lampsChanged)
+    // The history; the screen's list is CallHistoryList.
     Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
     // Missed incoming calls since the history was last looked at.
     Q_PROPERTY(int missedCount READ missedCount NOTIFY historyChanged)
     // The active account's mailbox: whether messages wait, how many voice messages are new
     // (0 when the server gives no count) and the address that dials it ("" when unknown).
-    Q_PROPERTY(bool voicemailWaiting READ voicemailWaiting NOTIFY changed)
-    Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
-    Q_PROPERTY(QString voicemailTarget READ voicemailTarget NOTIFY changed)
+    Q_PROPERTY(bool voicemailWaiting READ voicemailWaiting NOTIFY accountsChanged)
+    Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY accountsChanged)
+    Q_PROPERTY(QString voicemailTarget READ voicemailTarget NOTIFY accountsChanged)
 
 public:
     // How the service reaches the audio devices, the incoming-call window and the desktop's
@@ -169,26 +162,32 @@ public:
     QCoro::Task<void> call(QString target);
     void dialUrl(const QString& url);
     QCoro::Task<void> answer();
-    Q_INVOKABLE void hangup();
-    Q_INVOKABLE void toggleHold();
-    Q_INVOKABLE void toggleMute();
-    Q_INVOKABLE void sendDtmf(const QString& tones);
+    // The current call's operations; nothing happens without one.
+    void hangup();
+    void toggleHold();
+    void toggleMute();
+    void sendDtmf(const QString& tones);
     QCoro::Task<void> setSpeakerVolume(double volume);
     QCoro::Task<void> setDnd(bool value);
     QCoro::Task<void> setAutoAnswer(bool value);
-    bool hasCurrentCall() const { return s_.currentCall != nullptr; }
-    bool isIncoming() const;
-    bool isConnected() const { return s_.connectedAt.has_value(); }
-    bool isMuted() const { return s_.isMuted; }
-    bool isHeld() const { return s_.isHeld; }
+    Call* currentCall() const { return current_; }
+    bool hasCurrentCall() const { return current_ != nullptr; }
+    // The current call's, read in one step; the defaults without a call.
+    bool isIncoming() const { return current_ && current_->isIncoming(); }
+    bool isConnected() const { return current_ && current_->isConnected(); }
+    bool isMuted() const { return current_ && current_->isMuted(); }
+    bool isHeld() const { return current_ && current_->isHeld(); }
+    QString remoteName() const { return current_ ? current_->remoteName() : QString(); }
+    QString remoteNumber() const { return current_ ? current_->remoteNumber() : QString(); }
+    QString callStatusText() const { return current_ ? current_->statusText() : QString(); }
+    std::chrono::milliseconds callDuration() const {
+        return current_ ? current_->duration() : std::chrono::milliseconds(0);
+    }
+    // The current call's stage; without one, how the last call ended (None before any).
+    sip::CallState callState() const { return current_ ? current_->state() : lastCallEnd_; }
     double speakerVolume() const { return s_.speakerVolume; }
     bool dnd() const { return s_.dnd; }
     bool autoAnswer() const { return s_.autoAnswer; }
-    sip::CallState callState() const { return s_.callState; }
-    QString remoteName() const;
-    QString remoteNumber() const;
-    QString callStatusText() const;
-    std::chrono::milliseconds callDuration() const { return s_.callDuration; }
     const std::optional<QString>& pendingDial() const { return s_.pendingDial; }
     // Selects the chosen devices again in the current call (a device came or went).
     void applyDevicesToCurrentCall();
@@ -250,27 +249,28 @@ public:
     Q_INVOKABLE QCoro::QmlTask signOut();
     // Connects every saved account (startAll).
     Q_INVOKABLE QCoro::QmlTask startLines();
-    Q_INVOKABLE QString blfState(const QString& ext) const;
-    Q_INVOKABLE QString blfPeer(const QString& ext) const;
-    // Milliseconds since 1970 at which the extension became busy; 0 when it is not busy.
-    Q_INVOKABLE double blfSince(const QString& ext) const;
-    Q_INVOKABLE QString formatDuration(double seconds) const;
-    // The current call's latest media figures: "measured" (false until the first sample of this
-    // call), "rttMs", "jitterMs", "lossPct".
-    Q_INVOKABLE QVariantMap callFigures() const;
+
+    // The lamp of `ext` as BlfLamps shows it: its state's name, its peer, and since when (in
+    // milliseconds since 1970) the extension is busy, 0 when it is not.
+    QString blfState(const QString& ext) const;
+    QString blfPeer(const QString& ext) const;
+    double blfSince(const QString& ext) const;
 
     QVariantList accountList() const;
     QVariantMap activeAccountMap() const;
-    QString callStateName() const;
-    double callDurationSeconds() const;
     QVariantList historyList() const;
 
-    static QString formatDuration(std::chrono::milliseconds duration);
-    static std::optional<QString> extractNumber(const std::optional<QString>& text);
-
 signals:
-    // Any state but the history changed.
-    void changed();
+    // The accounts, the active one, or a line's registration changed.
+    void accountsChanged();
+    // Another call, or none, is on the screen.
+    void currentCallChanged();
+    // The speaker volume, do-not-disturb or auto-answer changed.
+    void settingsChanged();
+    // The consultation call of an attended transfer came, changed or went.
+    void consultChanged();
+    // The monitored extensions or one of their lamps changed.
+    void lampsChanged();
     // The call history changed.
     void historyChanged();
     // The current call failed before it was answered, for the reason given (a status line such
@@ -293,17 +293,8 @@ private:
         std::map<QString, platform::WallTime> regGraceUntil;
         std::map<QString, QString> trunkStates;
         QSet<QString> trunkChecks;
-        std::shared_ptr<PhoneCall> currentCall;
         std::weak_ptr<AccountConn> currentUa;
-        sip::CallState callState = sip::CallState::None;
-        std::optional<QString> currentCallId;
-        std::optional<platform::WallTime> callStartedAt;
-        std::optional<platform::WallTime> connectedAt;
-        std::chrono::milliseconds callDuration{0};
-        platform::TimerHandle durationTimer;
         platform::TimerHandle statsTimer;
-        bool isMuted = false;
-        bool isHeld = false;
         bool incomingShown = false;
         std::optional<QString> incomingUser;
         std::weak_ptr<PhoneCall> remoteAudioTrack;
@@ -329,6 +320,12 @@ private:
     // is asked for it.
     void passwordArrived(const QString& id, const QString& password);
     void passwordMissing(const QString& id);
+    // The TURN password of the account came from the credential store, or is not there (its
+    // calls then go without the relay).
+    void turnPasswordArrived(const QString& id, const QString& password);
+    void turnPasswordMissing(const QString& id);
+    // Whether the line of the account must wait for one of its passwords.
+    bool waitsForPassword(const SipAccount& account) const;
     bool needsPassword(const QString& id) const;
     // The account's record (and the active one) with this password; none for an unknown id.
     std::optional<SipAccount> withPassword(const QString& id, const QString& password);
@@ -366,8 +363,13 @@ private:
     void applyDevices(std::shared_ptr<PhoneCall> call, int attempts);
     void _applyAudioRoute();
     void _applyVolume();
-    void _startDurationTimer();
-    void _stopDurationTimer();
+    // Puts a call of `phone` on the screen, or takes the current one off it (it goes once
+    // the screens have let go of it).
+    void showCall(const std::shared_ptr<PhoneCall>& phone, const std::weak_ptr<AccountConn>& ua);
+    void releaseCurrentCall();
+    // The line's call behind the current call; null without one.
+    std::shared_ptr<PhoneCall> currentPhone() const;
+    bool isCurrent(const PhoneCall& call) const;
     QString targetAddress(const QString& target) const;
     // The SIP URI a transfer to `target` goes to: where a call to the same text goes (a REFER
     // names a URI); none for a text that is no address.
@@ -383,8 +385,8 @@ private:
     void _onDialogInfo(const QString& ext, const QString& body);
 
     // History (sip_service_history.cpp).
-    void _recordHistory(const std::shared_ptr<PhoneCall>& call);
-    void noteMissed(const SipAccount& account, const PhoneCall& call, const sip::CallEvent& event);
+    void _recordHistory(const Call& call);
+    void noteMissed(const SipAccount& account, const Call& call, const sip::CallEvent& event);
     void loadMissedCount();
     void _persistHistory();
     void _loadHistory();
@@ -399,8 +401,11 @@ private:
     std::optional<Mailbox> mailboxOf(const QString& id) const;
 
     // Central server duties (sip_service_remote.cpp).
-    void _startStatsSampling(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
+    // Samples the current call now and every few seconds.
+    void _startStatsSampling(const SipAccount& account);
     void _stopStatsSampling(const SipAccount& account, const std::shared_ptr<PhoneCall>& call);
+    // Takes a sample of the current call's statistics for the heartbeat and shows its figures.
+    QCoro::Task<void> sampleCurrentCall(QString extension);
     void _syncGateway(const SipAccount& account, int attempt = 0);
     void _checkTrunk(const SipAccount& account);
     QCoro::Task<void> checkTrunkRound(SipAccount account, int round);
@@ -438,12 +443,16 @@ private:
     // Counts attended transfers started and cancelled: a consultation still waiting for the
     // devices is placed only while it is the latest.
     quint64 consultAttempt_ = 0;
-    // The far end holds the current call (our own hold is `isHeld`).
-    bool heldByFarEnd_ = false;
+    // The call on the screen, a child of the service; null without one.
+    Call* current_ = nullptr;
+    // How the last call ended.
+    sip::CallState lastCallEnd_ = sip::CallState::None;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;
-    // Accounts whose line waits for their password.
+    // The accounts' TURN passwords, kept the same way.
+    std::unique_ptr<AccountPasswords> turnPasswords_;
+    // Accounts whose line waits for their password or their TURN server's.
     QSet<QString> waitingForPassword_;
     bool toldNotKept_ = false;
     // The last mailbox state each account's server reported.

@@ -19,6 +19,8 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
     s_.autoAnswer = store.getBool(keys::autoAnswer).value_or(false);
     s_.speakerVolume = store.getDouble(keys::volume).value_or(1.0);
     s_.blfExts = store.getStringList(keys::blfExts).value_or(QStringList());
+    emit settingsChanged();
+    emit lampsChanged();
 
     bool migrateLegacyKey = false;
     try {
@@ -38,6 +40,7 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
     // the others are read from it in the background (each line waits for its own).
     bool plainPasswordsStored = false;
     QStringList stored;
+    QStringList storedTurn;
     for (const SipAccount& account : s_.accounts) {
         if (account.password.isEmpty()) {
             stored.push_back(account.id);
@@ -45,8 +48,17 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
             plainPasswordsStored = true;
             passwords_->keep(account.id, account.password);
         }
+        if (account.turnServer.isEmpty())
+            continue;
+        if (account.turnPassword.isEmpty()) {
+            storedTurn.push_back(account.id);
+        } else {
+            plainPasswordsStored = true;
+            turnPasswords_->keep(account.id, account.turnPassword);
+        }
     }
     passwords_->load(stored);
+    turnPasswords_->load(storedTurn);
     // The older single-account key becomes the list.
     if (migrateLegacyKey || plainPasswordsStored) {
         try {
@@ -68,10 +80,15 @@ QCoro::Task<std::optional<SipAccount>> SipService::loadSavedAccount() {
 QCoro::Task<void> SipService::_persistAccounts() {
     // Passwords go to the credential store without being waited for. A record whose stored
     // password has not arrived (or is missing) holds none: it must not overwrite the stored one.
-    for (const SipAccount& account : s_.accounts)
+    for (const SipAccount& account : s_.accounts) {
         if (!account.password.isEmpty() ||
             passwords_->stateOf(account.id) == AccountPasswords::State::Given)
             passwords_->keep(account.id, account.password);
+        if (!account.turnServer.isEmpty() &&
+            (!account.turnPassword.isEmpty() ||
+             turnPasswords_->stateOf(account.id) == AccountPasswords::State::Given))
+            turnPasswords_->keep(account.id, account.turnPassword);
+    }
     deps_.preferences->setString(keys::accounts, SipAccount::encodeStoredList(s_.accounts));
     if (s_.activeAccount)
         deps_.preferences->setString(keys::activeAccountId, s_.activeAccount->id);
@@ -92,14 +109,40 @@ void SipService::passwordArrived(const QString& id, const QString& password) {
     const std::optional<SipAccount> account = withPassword(id, password);
     if (!account)
         return;
-    if (waitingForPassword_.remove(id))
+    if (!waitsForPassword(*account) && waitingForPassword_.remove(id))
         _connect(*account);
-    emit changed();
+    emit accountsChanged();
 }
 
 void SipService::passwordMissing(const QString& id) {
     if (indexOfAccount(id) >= 0)
-        emit changed();
+        emit accountsChanged();
+}
+
+bool SipService::waitsForPassword(const SipAccount& account) const {
+    return (account.password.isEmpty() &&
+            passwords_->stateOf(account.id) != AccountPasswords::State::Given) ||
+           (!account.turnServer.isEmpty() && account.turnPassword.isEmpty() &&
+            turnPasswords_->stateOf(account.id) == AccountPasswords::State::Reading);
+}
+
+void SipService::turnPasswordArrived(const QString& id, const QString& password) {
+    const int index = indexOfAccount(id);
+    if (index < 0)
+        return;
+    s_.accounts[index] = s_.accounts.at(index).copyWith({.turnPassword = password});
+    if (isActive(id))
+        s_.activeAccount = s_.accounts.at(index);
+    if (!waitsForPassword(s_.accounts.at(index)) && waitingForPassword_.remove(id))
+        _connect(s_.accounts.at(index));
+}
+
+void SipService::turnPasswordMissing(const QString& id) {
+    platform::debugLog(QStringLiteral("conta ") + id +
+                       QStringLiteral(": senha TURN ausente, chamadas sem o relay"));
+    const int index = indexOfAccount(id);
+    if (index >= 0 && !waitsForPassword(s_.accounts.at(index)) && waitingForPassword_.remove(id))
+        _connect(s_.accounts.at(index));
 }
 
 bool SipService::needsPassword(const QString& id) const {
@@ -113,7 +156,7 @@ void SipService::providePassword(const QString& id, const QString& password) {
     passwords_->keep(id, password);
     waitingForPassword_.remove(id);
     _connect(*account);
-    emit changed();
+    emit accountsChanged();
 }
 
 int SipService::indexOfAccount(const QString& id) const {
@@ -142,7 +185,7 @@ QCoro::Task<void> SipService::addAccount(SipAccount account) {
     // Removed again while it was being saved: no line for it.
     if (indexOfAccount(account.id) >= 0)
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::removeAccount(QString id) {
@@ -166,6 +209,7 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
     if (index >= 0) {
         waitingForPassword_.remove(id);
         passwords_->forget(id);
+        turnPasswords_->forget(id);
     }
     if (s_.accounts.isEmpty())
         co_await ForegroundServiceManager::start();
@@ -173,7 +217,7 @@ QCoro::Task<void> SipService::removeAccount(QString id) {
         co_return;
     // The lamps may have gone with the removed line: the active account's takes them over.
     _subscribeBlf();
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::switchAccount(QString id) {
@@ -186,7 +230,7 @@ QCoro::Task<void> SipService::switchAccount(QString id) {
     const auto alive = alive_;
     co_await _persistAccounts();
     if (*alive)
-        emit changed();
+        emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::clearAccount() {
@@ -198,6 +242,7 @@ QCoro::Task<void> SipService::clearAccount() {
     for (const SipAccount& account : forgotten) {
         waitingForPassword_.remove(account.id);
         passwords_->forget(account.id);
+        turnPasswords_->forget(account.id);
     }
     co_return;
 }
@@ -228,7 +273,7 @@ QCoro::Task<void> SipService::importAccounts(QList<SipAccount> imported, bool st
         co_return;
     for (const SipAccount& account : toStart)
         _connect(account);
-    emit changed();
+    emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
@@ -241,7 +286,7 @@ QCoro::Task<void> SipService::setDisplayName(QString id, QString name) {
     const auto alive = alive_;
     co_await _persistAccounts();
     if (*alive)
-        emit changed();
+        emit accountsChanged();
 }
 
 } // namespace zadi::app

@@ -124,7 +124,7 @@ void SipService::_onPresence(const QString& ext, const QString& body) {
         if (state != BlfState::Ringing)
             s_.blfPeers.remove(ext);
     }
-    emit changed();
+    emit lampsChanged();
 }
 
 void SipService::_onDialogInfo(const QString& ext, const QString& body) {
@@ -153,12 +153,12 @@ void SipService::_onDialogInfo(const QString& ext, const QString& body) {
     }
     if (terminated.match(body).hasMatch() || !peer) {
         if (s_.blfPeers.remove(ext) > 0)
-            emit changed();
+            emit lampsChanged();
         return;
     }
     if (blfPeerOf(ext) != peer) {
         s_.blfPeers.insert(ext, *peer);
-        emit changed();
+        emit lampsChanged();
     }
 }
 
@@ -183,7 +183,7 @@ QCoro::Task<void> SipService::setBlfExts(QStringList list) {
         it = cleaned.contains(it.key()) ? std::next(it) : s_.blfStates.erase(it);
     s_.blfSubscribed = false;
     _subscribeBlf();
-    emit changed();
+    emit lampsChanged();
     co_return;
 }
 

@@ -4,8 +4,6 @@
 #include "platform/debug_log.h"
 #include "platform/preferences.h"
 
-#include <QRegularExpression>
-
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -51,11 +49,40 @@ void SipService::applyDevices(std::shared_ptr<PhoneCall> call, int attempts) {
 }
 
 void SipService::applyDevicesToCurrentCall() {
-    applyDevices(s_.currentCall, 15);
+    applyDevices(currentPhone(), 15);
 }
 
 bool SipService::callUp() const {
-    return s_.currentCall || s_.consultCall || s_.awaitingConsult;
+    return current_ || s_.consultCall || s_.awaitingConsult;
+}
+
+std::shared_ptr<PhoneCall> SipService::currentPhone() const {
+    return current_ ? current_->phone() : nullptr;
+}
+
+bool SipService::isCurrent(const PhoneCall& call) const {
+    return current_ && current_->id() == call.id();
+}
+
+void SipService::showCall(const std::shared_ptr<PhoneCall>& phone,
+                          const std::weak_ptr<AccountConn>& ua) {
+    if (current_)
+        releaseCurrentCall();
+    current_ = new Call(phone, *deps_.clock, this);
+    current_->setVolume(s_.speakerVolume);
+    s_.currentUa = ua;
+    s_.incomingShown = false;
+    emit currentCallChanged();
+}
+
+void SipService::releaseCurrentCall() {
+    Call* gone = std::exchange(current_, nullptr);
+    if (!gone)
+        return;
+    gone->finish();
+    lastCallEnd_ = gone->state();
+    emit currentCallChanged();
+    gone->deleteLater();
 }
 
 void SipService::refuseDialDuringCall(const QString& target) {
@@ -108,20 +135,19 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         applyDevices(call, 15);
     if (handleConsultEvent(account, call, event) || releasedByTransfer(*call))
         return;
-    const QString id = call->id();
     if (state == CallState::Ended || state == CallState::Failed) {
-        if (s_.currentCallId == id)
+        if (isCurrent(*call))
             endCurrentCall(account, call, event);
         return;
     }
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
-    if (s_.dnd && incoming && state == CallState::CallInitiation && s_.currentCallId != id) {
+    if (s_.dnd && incoming && state == CallState::CallInitiation && !isCurrent(*call)) {
         // Rejected before anything else, so a call already on the screen stays as it is.
         call->hangup();
         return;
     }
-    if (s_.currentCall && s_.currentCallId && *s_.currentCallId != id) {
-        if (s_.connectedAt) {
+    if (current_ && !isCurrent(*call)) {
+        if (current_->isConnected()) {
             // A newcomer gets 480; a call placed behind the user's back is not kept either.
             if (state == CallState::CallInitiation)
                 call->hangup();
@@ -129,19 +155,9 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         }
         replaceUnansweredCall();
     }
-    if (s_.currentCallId != id) {
-        s_.currentCallId = id;
-        s_.currentUa = lineOf(account.id);
-        s_.callStartedAt = deps_.clock->now();
-        s_.connectedAt.reset();
-        s_.callDuration = 0ms;
-        s_.isMuted = false;
-        s_.isHeld = false;
-        heldByFarEnd_ = false;
-        s_.incomingShown = false;
-    }
-    s_.currentCall = call;
-    s_.callState = state;
+    if (!current_)
+        showCall(call, lineOf(account.id));
+    Call& shown = *current_;
     if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
         ringFor(account, call);
     switch (state) {
@@ -153,23 +169,17 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         }
         break;
     case CallState::Unmuted:
-        s_.isMuted = false;
-        break;
     case CallState::Muted:
-        s_.isMuted = true;
+        shown.setMuted(state == CallState::Muted);
         break;
     // "Espera" is our side's hold; the far end's own hold is shown apart from it.
     case CallState::Hold:
-    case CallState::Unhold: {
-        bool& held = event.originator == sip::Originator::Local ? s_.isHeld : heldByFarEnd_;
-        held = state == CallState::Hold;
+    case CallState::Unhold:
+        shown.setHeld(event.originator, state == CallState::Hold);
         break;
-    }
     case CallState::Confirmed:
-        if (!s_.connectedAt)
-            s_.connectedAt = deps_.clock->now();
-        _startDurationTimer();
-        _startStatsSampling(account, call);
+        shown.markConnected();
+        _startStatsSampling(account);
         _applyAudioRoute();
         if (deps_.desktop.stopRinging)
             deps_.desktop.stopRinging();
@@ -179,46 +189,41 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
     default:
         break;
     }
-    emit changed();
+    shown.setState(state);
 }
 
 // A call not answered yet gives way to a newer one. It leaves its entry in the history (a
 // missed call, or one of ours that nobody answered); ours is cancelled, for nobody could see or
 // end it any more. An incoming one is left to its caller.
 void SipService::replaceUnansweredCall() {
-    const auto replaced = std::exchange(s_.currentCall, nullptr);
-    _recordHistory(replaced);
+    const auto replaced = currentPhone();
+    _recordHistory(*current_);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)
         deps_.desktop.withdrawIncoming();
     s_.incomingShown = false;
     // Forgotten before the cancel, whose end may arrive while it is sent.
-    s_.currentCallId.reset();
+    releaseCurrentCall();
     if (replaced->direction() == sip::CallDirection::Outgoing)
         replaced->hangup();
 }
 
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                                 const sip::CallEvent& event) {
-    _recordHistory(call);
-    noteMissed(account, *call, event);
-    _stopDurationTimer();
+    _recordHistory(*current_);
+    noteMissed(account, *current_, event);
+    current_->finish();
     _stopStatsSampling(account, call);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)
         deps_.desktop.withdrawIncoming();
     if (deps_.desktop.stopRinging)
         deps_.desktop.stopRinging();
-    const bool wasConnected = s_.connectedAt.has_value();
+    const bool wasConnected = current_->isConnected();
     s_.incomingShown = false;
     s_.remoteAudioTrack.reset();
-    s_.currentCall.reset();
-    s_.currentCallId.reset();
+    current_->setState(event.state);
+    releaseCurrentCall();
     s_.currentUa.reset();
-    s_.isMuted = false;
-    s_.isHeld = false;
-    heldByFarEnd_ = false;
-    s_.callState = event.state;
     continueConsultation(account);
-    emit changed();
     // Cancelled and rejected calls end as somebody chose; anything else is worth telling.
     const bool chosen =
         event.cause == QLatin1String("Canceled") || event.cause == QLatin1String("Rejected");
@@ -233,13 +238,13 @@ void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneC
     s_.incomingShown = true;
     if (deps_.desktop.announceIncoming)
         deps_.desktop.announceIncoming(account.authUser, remoteName(),
-                                       extractNumber(call->remoteUser()).value_or(QString()));
+                                       Call::extractNumber(call->remoteUser()).value_or(QString()));
     if (deps_.desktop.ringIncoming)
         deps_.desktop.ringIncoming();
     if (s_.autoAnswer)
         later(kAutoAnswerDelay, [this, weak = std::weak_ptr<PhoneCall>(call)] {
             const auto ringing = weak.lock();
-            if (ringing && s_.currentCall == ringing && !s_.connectedAt)
+            if (ringing && currentPhone() == ringing && !isConnected())
                 answer();
         });
 }
@@ -248,7 +253,7 @@ void SipService::ringFor(const SipAccount& account, const std::shared_ptr<PhoneC
 // left ringing for the user to answer.
 QCoro::Task<void> SipService::answer() {
     const auto alive = alive_;
-    const std::shared_ptr<PhoneCall> asked = s_.currentCall;
+    const std::shared_ptr<PhoneCall> asked = currentPhone();
     co_await _ensureMicPermission();
     if (!*alive || s_.currentUa.expired())
         co_return;
@@ -257,7 +262,7 @@ QCoro::Task<void> SipService::answer() {
         co_return;
     // Our media engine opens the devices the constraints name when the answer creates it, so
     // a selection before the answer only matters when the call already has media.
-    if (s_.currentCall && s_.currentCall == asked && asked->media() && deps_.desktop.applyToCall) {
+    if (asked && currentPhone() == asked && asked->media() && deps_.desktop.applyToCall) {
         const std::weak_ptr<PhoneCall> weak = asked;
         co_await deps_.desktop.applyToCall(
             [weak] {
@@ -268,38 +273,30 @@ QCoro::Task<void> SipService::answer() {
         if (!*alive)
             co_return;
     }
-    if (!s_.currentCall || s_.currentCall != asked)
+    if (!asked || currentPhone() != asked)
         co_return;
     asked->answer(constraints);
     applyDevices(asked, 15);
 }
 
 void SipService::hangup() {
-    if (s_.currentCall)
-        s_.currentCall->hangup();
+    if (current_)
+        current_->hangup();
 }
 
 void SipService::toggleHold() {
-    if (!s_.currentCall)
-        return;
-    if (s_.isHeld)
-        s_.currentCall->unhold();
-    else
-        s_.currentCall->hold();
+    if (current_)
+        current_->toggleHold();
 }
 
 void SipService::toggleMute() {
-    if (!s_.currentCall)
-        return;
-    if (s_.isMuted)
-        s_.currentCall->unmute();
-    else
-        s_.currentCall->mute();
+    if (current_)
+        current_->toggleMute();
 }
 
 void SipService::sendDtmf(const QString& tones) {
-    if (s_.currentCall)
-        s_.currentCall->sendDtmf(tones);
+    if (current_)
+        current_->sendDtmf(tones);
 }
 
 QCoro::Task<void> SipService::setSpeakerVolume(double volume) {
@@ -307,21 +304,23 @@ QCoro::Task<void> SipService::setSpeakerVolume(double volume) {
     deps_.preferences->setDouble(keys::volume, clamped);
     s_.speakerVolume = clamped;
     _applyVolume();
-    emit changed();
+    if (current_)
+        current_->setVolume(clamped);
+    emit settingsChanged();
     co_return;
 }
 
 QCoro::Task<void> SipService::setDnd(bool value) {
     deps_.preferences->setBool(keys::dnd, value);
     s_.dnd = value;
-    emit changed();
+    emit settingsChanged();
     co_return;
 }
 
 QCoro::Task<void> SipService::setAutoAnswer(bool value) {
     deps_.preferences->setBool(keys::autoAnswer, value);
     s_.autoAnswer = value;
-    emit changed();
+    emit settingsChanged();
     co_return;
 }
 
@@ -332,7 +331,7 @@ void SipService::_applyVolume() {
 }
 
 void SipService::_applyAudioRoute() {
-    const auto speakerOff = [weak = std::weak_ptr<PhoneCall>(s_.currentCall)] {
+    const auto speakerOff = [weak = std::weak_ptr<PhoneCall>(currentPhone())] {
         if (const auto call = weak.lock())
             if (media::MediaSession* media = call->media())
                 media->setSpeakerphone(false);
@@ -341,106 +340,14 @@ void SipService::_applyAudioRoute() {
     later(kSecondRouteCommand, speakerOff);
 }
 
-void SipService::_startDurationTimer() {
-    s_.durationTimer = deps_.clock->periodic(1s, [this] {
-        if (!s_.connectedAt)
-            return;
-        s_.callDuration = std::chrono::duration_cast<std::chrono::milliseconds>(deps_.clock->now() -
-                                                                                *s_.connectedAt);
-        emit changed();
-    });
-}
-
-void SipService::_stopDurationTimer() {
-    s_.durationTimer.cancel();
-    s_.callDuration = 0ms;
-}
-
 SipAccount SipService::currentAccount() const {
     if (const auto conn = s_.currentUa.lock())
         return conn->account;
     return s_.activeAccount.value_or(SipAccount{});
 }
 
-bool SipService::isIncoming() const {
-    return s_.currentCall && s_.currentCall->direction() == sip::CallDirection::Incoming;
-}
-
 media::MediaSession* SipService::currentMedia() const {
-    return s_.currentCall ? s_.currentCall->media() : nullptr;
-}
-
-QString SipService::remoteNumber() const {
-    if (!s_.currentCall)
-        return {};
-    return extractNumber(s_.currentCall->remoteUser()).value_or(QString());
-}
-
-QString SipService::remoteName() const {
-    if (!s_.currentCall)
-        return {};
-    const QString display = s_.currentCall->remoteDisplayName();
-    if (!isBlank(display) && display.toLower() != QLatin1String("anonymous"))
-        return display;
-    const QString number = remoteNumber();
-    if (!number.isEmpty() && number.toLower() != QLatin1String("anonymous"))
-        return number;
-    return text::unknownCaller;
-}
-
-QString SipService::callStatusText() const {
-    switch (s_.callState) {
-    case CallState::CallInitiation:
-        return isIncoming() ? text::incomingCall : text::starting;
-    case CallState::Connecting:
-    case CallState::Accepted:
-        return text::connecting;
-    case CallState::Progress:
-        // An incoming call is in progress once this phone rings: it is still a received call.
-        return isIncoming() ? text::incomingCall : text::calling;
-    case CallState::Confirmed:
-    case CallState::Stream:
-        return formatDuration(s_.callDuration);
-    case CallState::Hold:
-        return s_.isHeld || !heldByFarEnd_ ? text::onHold : text::heldByFarEnd;
-    // Mute and resume change a flag, not the call's stage: a held call still says so, and a
-    // connected one keeps showing how long it runs.
-    case CallState::Muted:
-    case CallState::Unmuted:
-    case CallState::Unhold:
-        if (s_.isHeld)
-            return text::onHold;
-        if (heldByFarEnd_)
-            return text::heldByFarEnd;
-        return isConnected() ? formatDuration(s_.callDuration) : QString();
-    default:
-        return {};
-    }
-}
-
-QString SipService::formatDuration(std::chrono::milliseconds duration) {
-    const qint64 total = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    const qint64 hours = total / 3600;
-    const qint64 minutes = total / 60 - 60 * hours;
-    const qint64 seconds = total - 60 * (total / 60);
-    const auto two = [](qint64 value) {
-        return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
-    };
-    if (hours == 0)
-        return QString::number(minutes) + u':' + two(seconds);
-    return QString::number(hours) + u':' + two(minutes) + u':' + two(seconds);
-}
-
-std::optional<QString> SipService::extractNumber(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    static const QRegularExpression user(QStringLiteral("sip:([^@>]+)@"));
-    const auto match = user.match(*text);
-    if (match.hasMatch())
-        return match.captured(1);
-    QString plain = *text;
-    plain.remove(u'<').remove(u'>');
-    return plain;
+    return current_ ? current_->phone()->media() : nullptr;
 }
 
 } // namespace zadi::app

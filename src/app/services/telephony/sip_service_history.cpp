@@ -15,19 +15,16 @@ constexpr int kMissedLimit = int(kHistoryLimit);
 
 } // namespace
 
-void SipService::_recordHistory(const std::shared_ptr<PhoneCall>& call) {
-    if (!s_.callStartedAt)
-        return;
+void SipService::_recordHistory(const Call& call) {
     CallLogEntry entry;
-    entry.connected = s_.connectedAt.has_value();
+    entry.connected = call.isConnected();
     entry.duration = entry.connected ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           deps_.clock->now() - *s_.connectedAt)
+                                           deps_.clock->now() - *call.connectedAt())
                                      : std::chrono::milliseconds(0);
-    entry.number = extractNumber(call->remoteUser()).value_or(QString());
-    entry.displayName = call->remoteDisplayName();
-    entry.direction = call->direction() == sip::CallDirection::Incoming ? CallDirection::Incoming
-                                                                        : CallDirection::Outgoing;
-    entry.time = *s_.callStartedAt;
+    entry.number = call.remoteNumber();
+    entry.displayName = call.phone()->remoteDisplayName();
+    entry.direction = call.isIncoming() ? CallDirection::Incoming : CallDirection::Outgoing;
+    entry.time = call.startedAt();
     s_.historyEntries.prepend(entry);
     _persistHistory();
     emit historyChanged();
@@ -64,16 +61,15 @@ void SipService::_loadHistory() {
 
 // An incoming call nobody here answered or turned down: the caller gave up, or the call went
 // elsewhere. Declining it, or do-not-disturb, is the user's choice and no missed call.
-void SipService::noteMissed(const SipAccount& account, const PhoneCall& call,
+void SipService::noteMissed(const SipAccount& account, const Call& call,
                             const sip::CallEvent& event) {
-    if (call.direction() != sip::CallDirection::Incoming || s_.connectedAt || !s_.callStartedAt ||
-        event.originator == sip::Originator::Local)
+    if (!call.isIncoming() || call.isConnected() || event.originator == sip::Originator::Local)
         return;
     missedUnseen_ = std::min(missedUnseen_ + 1, kMissedLimit);
     deps_.preferences->setDouble(sip_service_keys::missedUnseen, missedUnseen_);
     if (deps_.desktop.announceMissed)
-        deps_.desktop.announceMissed(account.authUser, call.remoteDisplayName(),
-                                     extractNumber(call.remoteUser()).value_or(QString()));
+        deps_.desktop.announceMissed(account.authUser, call.phone()->remoteDisplayName(),
+                                     call.remoteNumber());
     emit historyChanged();
 }
 
@@ -94,7 +90,6 @@ QCoro::Task<void> SipService::clearHistory() {
     deps_.preferences->setString(sip_service_keys::history, QStringLiteral("[]"));
     s_.historyEntries.clear();
     emit historyChanged();
-    emit changed();
     co_return;
 }
 

@@ -56,21 +56,21 @@ void SipService::stopConn(const std::shared_ptr<AccountConn>& conn) {
     if (s_.consultCall && consultUa_.lock() == conn)
         _onCall(conn->account, s_.consultCall,
                 {CallState::Failed, sip::Originator::Local, cancelled});
-    if (s_.currentCall && s_.currentUa.lock() == conn) {
+    if (current_ && s_.currentUa.lock() == conn) {
         const sip::CallEvent end =
             isConnected()
                 ? sip::CallEvent{CallState::Ended, sip::Originator::Local, QStringLiteral("BYE")}
                 : sip::CallEvent{CallState::Failed, sip::Originator::Local, cancelled};
-        _onCall(conn->account, s_.currentCall, end);
+        _onCall(conn->account, currentPhone(), end);
     }
 }
 
 void SipService::_connect(const SipAccount& account) {
     stopLine(account.id);
     // Without its password the line would only be refused: it starts when the password arrives
-    // from the credential store or the user gives it.
-    if (account.password.isEmpty() &&
-        (passwords_->stateOf(account.id) != AccountPasswords::State::Given)) {
+    // from the credential store or the user gives it. A TURN password still being read is
+    // waited for too, so that the line's calls have their relay.
+    if (waitsForPassword(account)) {
         waitingForPassword_.insert(account.id);
         return;
     }
@@ -122,7 +122,7 @@ void SipService::_startRegGrace(const QString& id) {
     s_.regGraceUntil[id] = deps_.clock->now() + kGrace;
     later(kGrace, [this, id] {
         if (registrationOf(id) != RegistrationState::Registered)
-            emit changed();
+            emit accountsChanged();
     });
 }
 
@@ -166,7 +166,7 @@ void SipService::_onReg(const SipAccount& account, RegistrationState state) {
             });
         }
     }
-    emit changed();
+    emit accountsChanged();
 }
 
 void SipService::_onTransport(const SipAccount& account, sip::TransportState state) {
@@ -176,7 +176,7 @@ void SipService::_onTransport(const SipAccount& account, sip::TransportState sta
         else if (state == sip::TransportState::Connected)
             _subscribeBlf();
     }
-    emit changed();
+    emit accountsChanged();
 }
 
 void SipService::_reregisterAll() {
@@ -246,7 +246,7 @@ void SipService::unregister() {
     s_.regStates.clear();
     ForegroundServiceManager::start();
     s_.activeAccount.reset();
-    emit changed();
+    emit accountsChanged();
 }
 
 } // namespace zadi::app

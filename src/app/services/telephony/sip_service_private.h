@@ -5,6 +5,8 @@
 //   account_passwords.cpp     the accounts' passwords in the credential store (a class of its own)
 //   sip_service_lines.cpp     one line per account, registration, grace and retry, status
 //   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
+//   call.cpp                  the call on the screen, with its own signals (a class of its own)
+//   call_quality.cpp          the quality estimate the call shows from its media figures
 //   sip_service_transfer.cpp  blind and attended transfer
 //   sip_service_blf.cpp       busy-lamp subscriptions and NOTIFY bodies
 //   sip_service_history.cpp   the call history and the count of missed calls not yet seen
@@ -39,13 +41,6 @@ inline const QString online = QStringLiteral("Online");
 inline const QString registering = QStringLiteral("Registrando…");
 inline const QString registrationFailed = QStringLiteral("Falha no registro");
 inline const QString passwordNeeded = QStringLiteral("Senha necessária");
-inline const QString unknownCaller = QStringLiteral("Desconhecido");
-inline const QString incomingCall = QStringLiteral("Chamada recebida");
-inline const QString starting = QStringLiteral("Iniciando…");
-inline const QString connecting = QStringLiteral("Conectando…");
-inline const QString calling = QStringLiteral("Chamando…");
-inline const QString onHold = QStringLiteral("Em espera");
-inline const QString heldByFarEnd = QStringLiteral("Em espera pelo outro lado");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");

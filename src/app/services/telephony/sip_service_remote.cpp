@@ -124,7 +124,7 @@ QCoro::Task<void> SipService::applyRemoteAccounts(QList<SipAccount> incoming) {
     co_await _persistAccounts();
     co_await _ensurePermissions();
     if (*alive)
-        emit changed();
+        emit accountsChanged();
 }
 
 QCoro::Task<void> SipService::deleteAccount(QString id) {
@@ -141,6 +141,11 @@ QCoro::Task<void> SipService::deleteAccount(QString id) {
     if (s_.accounts.size() < 2) {
         unregister();
         co_await clearAccount();
+        if (!*alive)
+            co_return;
+        // Forgetting tells no one by itself (signing out unregisters afterwards): the account
+        // lists learn of it here.
+        emit accountsChanged();
         if (deps_.remoteConfig)
             co_await deps_.remoteConfig->reset();
     } else {
@@ -148,13 +153,19 @@ QCoro::Task<void> SipService::deleteAccount(QString id) {
     }
 }
 
-void SipService::_startStatsSampling(const SipAccount& account,
-                                     const std::shared_ptr<PhoneCall>& call) {
+void SipService::_startStatsSampling(const SipAccount& account) {
     s_.statsTimer.cancel();
-    PresenceService::sampleCall(statsSourceOf(call), account.authUser);
-    s_.statsTimer = deps_.clock->periodic(kStatsPeriod, [this, extension = account.authUser] {
-        PresenceService::sampleCall(statsSourceOf(s_.currentCall), extension);
-    });
+    sampleCurrentCall(account.authUser);
+    s_.statsTimer = deps_.clock->periodic(
+        kStatsPeriod, [this, extension = account.authUser] { sampleCurrentCall(extension); });
+}
+
+QCoro::Task<void> SipService::sampleCurrentCall(QString extension) {
+    const QPointer<Call> sampled = current_;
+    co_await PresenceService::sampleCall(statsSourceOf(currentPhone()), extension);
+    const CallFigures& figures = PresenceService::callFigures();
+    if (sampled && sampled == current_ && figures.inCall)
+        sampled->setFigures(figures);
 }
 
 void SipService::_stopStatsSampling(const SipAccount& account,
@@ -211,7 +222,7 @@ QCoro::Task<void> SipService::checkTrunkRound(SipAccount account, int round) {
     if (!*alive)
         co_return;
     s_.trunkStates[account.id] = answer;
-    emit changed();
+    emit accountsChanged();
     if (answer == QLatin1String("unknown")) {
         s_.trunkChecks.remove(account.id);
         co_return;

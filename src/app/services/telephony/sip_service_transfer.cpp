@@ -32,16 +32,16 @@ bool SipService::handleConsultEvent(const SipAccount& account,
             s_.consultCall.reset();
             s_.consultConfirmed = false;
         }
-        emit changed();
+        emit consultChanged();
         return true;
     }
     // The wait ends with the call placed for it: an incoming call is no consultation.
-    if (s_.awaitingConsult && !s_.consultCall && s_.currentCallId != call->id() &&
+    if (s_.awaitingConsult && !s_.consultCall && !isCurrent(*call) &&
         call->direction() == sip::CallDirection::Outgoing) {
         s_.awaitingConsult = false;
         s_.consultCall = call;
         consultUa_ = lineOf(account.id);
-        emit changed();
+        emit consultChanged();
         return true;
     }
     return false;
@@ -50,25 +50,22 @@ bool SipService::handleConsultEvent(const SipAccount& account,
 // The held call ended during the consultation: the consultation goes on as the ordinary call,
 // with its screen and its hang-up button. One not placed yet arrives as a new call.
 void SipService::continueConsultation(const SipAccount& account) {
+    const bool wasConsulting = s_.awaitingConsult || s_.consultCall;
     s_.awaitingConsult = false;
     const auto consult = std::exchange(s_.consultCall, nullptr);
     const bool confirmed = std::exchange(s_.consultConfirmed, false);
+    if (wasConsulting)
+        emit consultChanged();
     if (!consult)
         return;
-    s_.currentCall = consult;
-    s_.currentCallId = consult->id();
-    s_.currentUa = consultUa_;
-    s_.callStartedAt = deps_.clock->now();
-    s_.connectedAt.reset();
-    s_.callDuration = 0ms;
+    showCall(consult, consultUa_);
     s_.remoteAudioTrack = consult;
     _applyVolume();
-    s_.callState = confirmed ? CallState::Confirmed : CallState::Progress;
+    current_->setState(confirmed ? CallState::Confirmed : CallState::Progress);
     if (!confirmed)
         return;
-    s_.connectedAt = deps_.clock->now();
-    _startDurationTimer();
-    _startStatsSampling(account, consult);
+    current_->markConnected();
+    _startStatsSampling(account);
 }
 
 bool SipService::releasedByTransfer(const PhoneCall& call) const {
@@ -83,17 +80,17 @@ std::optional<QString> SipService::transferAddress(const QString& target) const 
 }
 
 void SipService::transferBlind(const QString& target) {
-    if (!s_.currentCall || target.trimmed().isEmpty())
+    if (!current_ || target.trimmed().isEmpty())
         return;
     const auto address = transferAddress(target);
     if (!address)
         emit notice(text::badTransferTarget + target.trimmed());
-    else if (!s_.currentCall->refer(*address, std::nullopt))
+    else if (!currentPhone()->refer(*address, std::nullopt))
         emit notice(text::transferNotSent);
 }
 
 QCoro::Task<void> SipService::attendedStart(QString target) {
-    if (!s_.currentCall || !s_.activeAccount || target.trimmed().isEmpty())
+    if (!current_ || !s_.activeAccount || target.trimmed().isEmpty())
         co_return;
     const auto address = transferAddress(target);
     if (!address) {
@@ -101,11 +98,11 @@ QCoro::Task<void> SipService::attendedStart(QString target) {
         co_return;
     }
     s_.consultUri = *address;
-    s_.currentCall->hold();
+    currentPhone()->hold();
     s_.awaitingConsult = true;
     s_.consultConfirmed = false;
     const quint64 attempt = ++consultAttempt_;
-    emit changed();
+    emit consultChanged();
     const auto alive = alive_;
     co_await _ensureMicPermission();
     const media::AudioConstraints constraints = co_await _audioOptions();
@@ -120,9 +117,9 @@ QCoro::Task<void> SipService::attendedStart(QString target) {
 }
 
 void SipService::attendedComplete() {
-    if (!s_.currentCall || !s_.consultCall)
+    if (!current_ || !s_.consultCall)
         return;
-    const auto held = s_.currentCall;
+    const auto held = currentPhone();
     const auto consult = s_.consultCall;
     const QString localTag = consult->localTag();
     const QString identifier = consult->id();
@@ -145,6 +142,7 @@ void SipService::attendedComplete() {
     s_.consultCall.reset();
     s_.consultConfirmed = false;
     s_.awaitingConsult = false;
+    emit consultChanged();
     // The held call is done for this phone once it is handed over: its history entry, timers
     // and last figures are closed now, and the next call finds the phone free.
     endCurrentCall(currentAccount(), held,
@@ -183,9 +181,9 @@ void SipService::attendedCancel() {
     s_.consultCall.reset();
     s_.consultConfirmed = false;
     s_.awaitingConsult = false;
-    if (s_.currentCall)
-        s_.currentCall->unhold();
-    emit changed();
+    if (current_)
+        current_->phone()->unhold();
+    emit consultChanged();
 }
 
 QString SipService::consultStatusText() const {
@@ -193,7 +191,7 @@ QString SipService::consultStatusText() const {
 }
 
 QString SipService::consultTarget() const {
-    return extractNumber(s_.consultUri).value_or(QString());
+    return Call::extractNumber(s_.consultUri).value_or(QString());
 }
 
 } // namespace zadi::app

@@ -1,4 +1,3 @@
-#include "app/services/central/presence_service.h"
 #include "app/services/telephony/sip_service_private.h"
 
 #include <QDateTime>
@@ -56,25 +55,6 @@ QVariantMap SipService::activeAccountMap() const {
     return map;
 }
 
-QString SipService::callStateName() const {
-    return sip::toString(s_.callState);
-}
-
-QVariantMap SipService::callFigures() const {
-    const CallFigures& figures = PresenceService::callFigures();
-    return {
-        {QStringLiteral("measured"), s_.currentCall != nullptr && figures.inCall},
-        {QStringLiteral("rttMs"), double(figures.rttMs)},
-        {QStringLiteral("jitterMs"), double(figures.jitterMs)},
-        {QStringLiteral("lossPct"), figures.lossPct},
-        {QStringLiteral("echoCanceller"), figures.echoCanceller},
-    };
-}
-
-double SipService::callDurationSeconds() const {
-    return std::chrono::duration<double>(s_.callDuration).count();
-}
-
 QVariantList SipService::historyList() const {
     QVariantList list;
     for (const CallLogEntry& entry : s_.historyEntries)
@@ -101,10 +81,6 @@ QString SipService::blfPeer(const QString& ext) const {
 double SipService::blfSince(const QString& ext) const {
     const auto since = blfSinceOf(ext);
     return since ? double(dateTimeOf(*since).toMSecsSinceEpoch()) : 0.0;
-}
-
-QString SipService::formatDuration(double seconds) const {
-    return formatDuration(std::chrono::milliseconds(qint64(seconds * 1000)));
 }
 
 } // namespace zadi::app

@@ -25,7 +25,7 @@ void SipService::_onMessageSummary(const SipAccount& account, const sip::Message
                      : known != mailboxes_.end() ? known->second.target
                                                  : QString();
     mailboxes_[account.id] = mailbox;
-    emit changed();
+    emit accountsChanged();
 }
 
 std::optional<SipService::Mailbox> SipService::mailboxOf(const QString& id) const {

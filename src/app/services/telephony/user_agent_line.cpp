@@ -1,5 +1,6 @@
 #include "app/services/telephony/user_agent_line.h"
 
+#include "media/media_session.h"
 #include "sip/call/call.h"
 
 #include <QPointer>
@@ -92,11 +93,10 @@ private:
 
 } // namespace
 
-UserAgentLine::UserAgentLine(platform::Clock& clock, sip::MediaSessionFactory media,
-                             Handlers handlers)
+UserAgentLine::UserAgentLine(platform::Clock& clock, CallMediaFactory media, Handlers handlers)
     : handlers_(std::move(handlers))
+    , media_(std::move(media))
     , ua_(new sip::UserAgent(clock)) {
-    ua_->setMediaFactory(std::move(media));
     connect(ua_, &sip::UserAgent::registrationStateChanged, this,
             [this](sip::RegistrationState state) {
                 if (handlers_.registration)
@@ -153,6 +153,9 @@ void UserAgentLine::adopt(sip::Call* call) {
 }
 
 std::optional<QString> UserAgentLine::start(const sip::UserAgentSettings& settings) {
+    ua_->setMediaFactory(
+        [media = media_, servers = settings.iceServers](
+            const media::AudioConstraints& constraints) { return media(constraints, servers); });
     return ua_->start(settings);
 }
 
@@ -182,7 +185,7 @@ std::vector<QPointer<QObject>> closingUserAgents() {
     return closing();
 }
 
-LineFactory userAgentLines(platform::Clock& clock, sip::MediaSessionFactory media) {
+LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media) {
     return [&clock, media](Line::Handlers handlers) -> std::unique_ptr<Line> {
         return std::make_unique<UserAgentLine>(clock, media, std::move(handlers));
     };

@@ -4,6 +4,7 @@
 // its removal of bindings has gone out.
 
 #include "app/services/telephony/line.h"
+#include "media/ice_servers.h"
 #include "sip/ua/user_agent.h"
 
 #include <QObject>
@@ -13,11 +14,16 @@
 
 namespace zadi::app {
 
+// Makes the media of a call: the devices and processing of the constraints, through the STUN
+// and TURN servers of the line's account.
+using CallMediaFactory = std::function<std::unique_ptr<media::MediaSession>(
+    const media::AudioConstraints&, const media::IceServers&)>;
+
 class UserAgentLine final : public QObject, public Line {
     Q_OBJECT
 public:
     // `clock` drives the user agent's own timers; `media` makes the media of its calls.
-    UserAgentLine(platform::Clock& clock, sip::MediaSessionFactory media, Handlers handlers);
+    UserAgentLine(platform::Clock& clock, CallMediaFactory media, Handlers handlers);
     ~UserAgentLine() override;
 
     std::optional<QString> start(const sip::UserAgentSettings& settings) override;
@@ -34,6 +40,7 @@ private:
     void adopt(sip::Call* call);
 
     Handlers handlers_;
+    CallMediaFactory media_;
     sip::UserAgent* ua_;
 };
 
@@ -42,6 +49,6 @@ private:
 std::vector<QPointer<QObject>> closingUserAgents();
 
 // The production line factory: one UserAgentLine per account, calls with media from `media`.
-LineFactory userAgentLines(platform::Clock& clock, sip::MediaSessionFactory media);
+LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media);
 
 } // namespace zadi::app

@@ -45,6 +45,35 @@ TEST(SipAccountText, ListRoundTripKeepsTheTextByteForByte) {
     EXPECT_EQ(SipAccount::encodeList(accounts), text);
 }
 
+// The relay settings follow the pin, each only when set, and round-trip; the stored form
+// leaves out both passwords, which the credential store keeps; a change of any restarts the line.
+TEST(SipAccountText, RelaySettingsRoundTripAndTheStoredListHoldsNoPassword) {
+    const SipAccount relayed = sampleAccount().copyWith({
+        .stunServer = QStringLiteral("stun:stun.example.com"),
+        .turnServer = QStringLiteral("turn:relay.example.com?transport=tcp"),
+        .turnUser = QStringLiteral("r1001"),
+        .turnPassword = QStringLiteral("relay-s3cret"),
+    });
+    const QString text = SipAccount::encodeList({relayed});
+    EXPECT_TRUE(
+        text.endsWith(R"("remote":true,"stunServer":"stun:stun.example.com",)"
+                      R"("turnServer":"turn:relay.example.com?transport=tcp","turnUser":"r1001",)"
+                      R"("turnPassword":"relay-s3cret"}])"))
+        << text.toStdString();
+    EXPECT_EQ(SipAccount::decodeList(text).front(), relayed);
+    EXPECT_FALSE(SipAccount::encodeList({sampleAccount()}).contains("turn"));
+
+    const QString stored = SipAccount::encodeStoredList({relayed});
+    EXPECT_FALSE(stored.contains("s3cret")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("r1001"));
+
+    for (const SipAccount::Changes& change :
+         {SipAccount::Changes{.stunServer = QString()},
+          SipAccount::Changes{.turnServer = QString()}, SipAccount::Changes{.turnUser = QString()},
+          SipAccount::Changes{.turnPassword = QString()}})
+        EXPECT_TRUE(relayed.needsReconnect(relayed.copyWith(change)));
+}
+
 TEST(SipAccountText, WritesTheNineMembersInTheirFixedOrder) {
     const SipAccount read = SipAccount::decode(
         R"({"remote":false,"pbxHost":"h","extension":"e","displayName":"d","password":"p",)"

@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"_0_201", "wss://acme:8443", "acme", "201", "", "", "", ""}}}),
     zadi::test::CaseName());
 
+// The STUN and TURN servers of an entry: each under a few spellings, kept as given; a server
+// that is no STUN or TURN URI refuses the whole text rather than leave the calls without it.
+TEST(ProvisioningRelays, ServersAreReadUnderEachSpellingAndBadOnesRefuseTheText) {
+    const struct {
+        const char* name;
+        const char* members;
+        QString stun, turn, user, password, error;
+    } cases[] = {
+        {"CamelCase",
+         R"("stunServer":"stun:stun.acme:3478","turnServer":"turns:relay.acme:443?transport=tcp",)"
+         R"("turnUser":"r201","turnPassword":"rpw")",
+         "stun:stun.acme:3478", "turns:relay.acme:443?transport=tcp", "r201", "rpw", ""},
+        {"Short", R"("stun":"stun.acme","turn":"turn:relay.acme?transport=tcp")", "stun.acme",
+         "turn:relay.acme?transport=tcp", "", "", ""},
+        {"SnakeCase",
+         R"("stun_server":"stun:s","turn_server":"turn:r","turn_username":"u","turn_password":"p")",
+         "stun:s", "turn:r", "u", "p", ""},
+        {"None", R"("turnUser":"u")", "", "", "u", "", ""},
+        {"BadStun", R"("stun":"stun:host:99999")", "", "", "", "",
+         zadi::app::provisioning_text::badIceServer},
+        {"BadTurn", R"("turn":"https://relay.acme")", "", "", "", "",
+         zadi::app::provisioning_text::badIceServer},
+        {"DtlsTurn", R"("turn":"turns:relay.acme?transport=udp")", "", "", "", "",
+         zadi::app::provisioning_text::badIceServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = parseProvisioning(QStringLiteral(R"({"user":"201","domain":"acme",%1})")
+                                                  .arg(QString::fromUtf8(c.members)));
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(result.error.value_or("<none>"), c.error);
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error.value_or("").toStdString();
+        const zadi::app::SipAccount& account = result.accounts.front();
+        EXPECT_EQ(account.stunServer, c.stun);
+        EXPECT_EQ(account.turnServer, c.turn);
+        EXPECT_EQ(account.turnUser, c.user);
+        EXPECT_EQ(account.turnPassword, c.password);
+    }
+}
+
 TEST(ParseProvisioning, IdenticalEntriesGetDistinctIds) {
     const auto result =
         parseProvisioning(R"([{"user":"201","domain":"acme"},{"user":"201","domain":"acme"}])");

@@ -1,6 +1,7 @@
 // Accounts: what a start finds in the store, the active account, passwords kept apart from the
 // preferences, and the list operations.
 
+#include "app/services/telephony/account_list.h"
 #include "sip_service_fixture.h"
 
 #include <deque>
@@ -202,6 +203,33 @@ TEST_F(SipServiceTest, OverlappingAccountChangesAreStoredInTheOrderTheyWereMade)
     make();
     loadAndStart();
     EXPECT_EQ(service->accounts().size(), 1);
+}
+
+// The account screen's list changes row by row: a line that registers changes its own row, and
+// an account that goes removes its row only.
+TEST_F(SipServiceTest, TheAccountListChangesRowByRow) {
+    boot({account("a1", "201"), account("a2", "202")}, "a1");
+    AccountList list;
+    list.setService(service.get());
+    ASSERT_EQ(list.count(), 2);
+    int resets = 0;
+    int removals = 0;
+    QList<int> changedRows;
+    QObject::connect(&list, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&list, &QAbstractItemModel::rowsRemoved, [&] { ++removals; });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from) { changedRows << from.row(); });
+
+    lines.of("202")->reportRegistration(RegistrationState::Registered);
+    EXPECT_EQ(changedRows, QList<int>{1});
+    EXPECT_EQ(list.entryAt(1).value("registration"), "registered");
+    EXPECT_NE(list.entryAt(0).value("registration"), "registered");
+
+    wait(service->removeAccount("a2"));
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.entryAt(0).value("id"), "a1");
+    EXPECT_EQ(resets, 0);
 }
 
 } // namespace

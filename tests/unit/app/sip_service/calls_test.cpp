@@ -344,20 +344,6 @@ TEST_F(SipServiceTest, PlaybackVolumeReachesTheFarEndsAudio) {
     line.reportCall(call, CallState::Ended);
 }
 
-TEST(Durations, ReadAsMinutesOrHours) {
-    EXPECT_EQ(SipService::formatDuration(7s), "0:07");
-    EXPECT_EQ(SipService::formatDuration(754s), "12:34");
-    EXPECT_EQ(SipService::formatDuration(3723s), "1:02:03");
-    EXPECT_EQ(SipService::formatDuration(999ms), "0:00");
-}
-
-TEST(Numbers, ComeFromTheUserPartOfAnAddress) {
-    EXPECT_EQ(SipService::extractNumber(QString("sip:203@pbx.test")), "203");
-    EXPECT_EQ(SipService::extractNumber(QString("<sip:204@pbx.test>")), "204");
-    EXPECT_EQ(SipService::extractNumber(QString("<205>")), "205");
-    EXPECT_EQ(SipService::extractNumber(std::nullopt), std::nullopt);
-}
-
 TEST_F(SipServiceTest, AFailedCallSaysWhyUnlessSomebodyChoseToEndIt) {
     FakeLine& line = registeredLine();
     QStringList reasons;

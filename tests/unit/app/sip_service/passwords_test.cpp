@@ -125,5 +125,61 @@ TEST_F(PasswordsTest, WritesAreNotWaitedForAndKeepTheirOrder) {
     EXPECT_EQ(held.memory.secrets["sip:a2"], "secret202");
 }
 
+// A TURN server's password is kept like the account's own: in the credential store under its
+// own key, never in the preferences file; at the next start the line waits for it, and its
+// calls go through the relay with it. Removing the account removes it too.
+TEST_F(PasswordsTest, TurnPasswordsLiveInTheCredentialStoreAndReachTheLine) {
+    SipAccount withRelay =
+        account("a1", "201")
+            .copyWith({
+                .stunServer = QStringLiteral("stun:stun.pbx.test"),
+                .turnServer = QStringLiteral("turns:relay.pbx.test:443?transport=tcp"),
+                .turnUser = QStringLiteral("relay-201"),
+                .turnPassword = QStringLiteral("relay-secret"),
+            });
+    held.hold = false;
+    wait(service->addAccount(withRelay));
+    EXPECT_EQ(held.memory.secrets["turn:a1"], "relay-secret");
+    const QString saved = preferences.getString(QStringLiteral("sip_accounts")).value_or("");
+    EXPECT_TRUE(saved.contains("relay.pbx.test")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("relay-secret")) << saved.toStdString();
+    EXPECT_FALSE(std::any_of(log->lines.begin(), log->lines.end(),
+                             [](const QString& line) { return line.contains("relay-secret"); }));
+
+    held.hold = true;
+    make();
+    std::optional<SipAccount> active;
+    wait([&]() -> QCoro::Task<void> { active = co_await service->loadSavedAccount(); }());
+    wait(service->startAll());
+    held.releaseOne(); // the account's password: the TURN one is still being read
+    EXPECT_EQ(lines.of("201"), nullptr) << "the line started without its relay's password";
+    held.release();
+    ASSERT_NE(lines.of("201"), nullptr);
+    const media::IceServers& servers = lines.of("201")->settings.iceServers;
+    ASSERT_EQ(servers.turn.size(), 1u);
+    EXPECT_EQ(servers.turn[0],
+              (media::TurnServer{"relay.pbx.test", 443, media::TurnServer::Transport::Tls,
+                                 "relay-201", "relay-secret"}));
+    ASSERT_TRUE(servers.stun.has_value());
+    EXPECT_EQ(servers.stun->host, "stun.pbx.test");
+
+    wait(service->removeAccount("a1"));
+    held.release();
+    EXPECT_EQ(held.memory.secrets.count("turn:a1"), 0u);
+}
+
+// A TURN password the store does not have leaves the relay without it; the line does not wait.
+TEST_F(PasswordsTest, AMissingTurnPasswordDoesNotHoldTheLine) {
+    held.hold = false;
+    stored({account("a1", "201")
+                .copyWith({.turnServer = QStringLiteral("turn:relay.pbx.test"),
+                           .turnUser = QStringLiteral("relay-201")})},
+           {{"a1", "secret201"}});
+    loadAndStart();
+    ASSERT_NE(lines.of("201"), nullptr);
+    ASSERT_EQ(lines.of("201")->settings.iceServers.turn.size(), 1u);
+    EXPECT_EQ(lines.of("201")->settings.iceServers.turn[0].password, "");
+}
+
 } // namespace
 } // namespace zadi::app::test

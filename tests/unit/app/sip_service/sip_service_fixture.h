@@ -93,7 +93,19 @@ protected:
         };
         desktop.numberFromUrl = [](const QString& url) { return url.section(u':', 1); };
         service = std::make_unique<SipService>(std::move(deps));
-        QObject::connect(service.get(), &SipService::changed, [this] { ++notifications; });
+        // Every change a screen could see: the service's, and those of the call on the screen.
+        const auto count = [this] { ++notifications; };
+        for (auto signal :
+             {&SipService::accountsChanged, &SipService::currentCallChanged,
+              &SipService::settingsChanged, &SipService::consultChanged, &SipService::lampsChanged})
+            QObject::connect(service.get(), signal, count);
+        QObject::connect(service.get(), &SipService::currentCallChanged, [this, count] {
+            if (Call* call = service->currentCall())
+                for (auto signal :
+                     {&Call::stateChanged, &Call::durationChanged, &Call::statusTextChanged,
+                      &Call::holdChanged, &Call::muteChanged, &Call::qualityChanged})
+                    QObject::connect(call, signal, count);
+        });
         QObject::connect(service.get(), &SipService::notice,
                          [this](const QString& message) { notices << message; });
     }

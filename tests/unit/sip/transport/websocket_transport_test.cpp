@@ -87,9 +87,10 @@ private:
 
 class WebSocketTransportTest : public ::testing::Test {
 protected:
-    void open(SilentServer& server) {
+    void open(SilentServer& server) { open(server.url()); }
+    void open(const QUrl& url) {
         WebSocketSettings settings;
-        settings.url = server.url();
+        settings.url = url;
         settings.httpUserAgent = "Phone/0.1";
         transport = std::make_unique<WebSocketTransport>(settings, clock);
         transport->setEvents({[this](TransportState s, const QString& reason) {
@@ -158,6 +159,23 @@ TEST_F(WebSocketTransportTest, ConnectAttemptThatHangsTimesOut) {
     clock.advance(15s);
     EXPECT_EQ(transport->state(), TransportState::Disconnected);
     EXPECT_TRUE(reasons.back().contains(QStringLiteral("timed out")));
+}
+
+// A server that is down refuses the connection: the reason says so, over TLS too, and does not
+// blame a server that never answered.
+TEST_F(WebSocketTransportTest, ARefusedConnectionIsReportedAsRefused) {
+    for (const char* scheme : {"ws", "wss"}) {
+        QTcpServer probe; // a port nothing listens on once the probe has closed it
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        reasons.clear();
+        open(QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port)));
+        ASSERT_TRUE(spinUntil([&] { return transport->state() == TransportState::Disconnected; }))
+            << scheme;
+        EXPECT_TRUE(reasons.back().contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+            << scheme << ": " << reasons.back().toStdString();
+    }
 }
 
 // What a server must never send: each ends the connection with a Close of the matching code, and

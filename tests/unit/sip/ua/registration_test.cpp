@@ -9,7 +9,28 @@ using namespace zadi::sip::test;
 
 namespace {
 
-class RegistrationTest : public UaFixture {};
+class RegistrationTest : public UaFixture {
+protected:
+    // Seconds from now until the user agent opens its next connection.
+    double secondsUntilNextOpen() {
+        const int opens = transport->opens;
+        const auto started = clock.now();
+        while (transport->opens == opens)
+            clock.advance(100ms);
+        return std::chrono::duration<double>(clock.now() - started).count();
+    }
+    // `count` connections that the server drops right after accepting them, before answering the
+    // REGISTER on them: the waits before each next attempt.
+    std::vector<double> acceptedAndDropped(int count) {
+        std::vector<double> waits;
+        for (int i = 0; i < count; ++i) {
+            transport->accept();
+            transport->drop(QStringLiteral("The remote host closed the connection"));
+            waits.push_back(secondsUntilNextOpen());
+        }
+        return waits;
+    }
+};
 
 std::string header(const Message& m, std::string_view name) {
     return std::string(m.header(name).value_or("<absent>"));
@@ -245,11 +266,7 @@ TEST_F(RegistrationTest, ServerDownAtStartFailsEachAttemptWithGrowingWaitsUpTo30
     std::vector<double> waits;
     for (int attempt = 0; attempt < 8; ++attempt) {
         transport->drop(QStringLiteral("Connection refused"));
-        const int opens = transport->opens;
-        const auto started = clock.now();
-        while (transport->opens == opens)
-            clock.advance(100ms);
-        waits.push_back(std::chrono::duration<double>(clock.now() - started).count());
+        waits.push_back(secondsUntilNextOpen());
     }
     EXPECT_EQ(registrations.size(), 8u);
     EXPECT_EQ(registrations.back(), RegistrationState::RegistrationFailed);
@@ -263,6 +280,35 @@ TEST_F(RegistrationTest, ServerDownAtStartFailsEachAttemptWithGrowingWaitsUpTo30
     transport->accept();
     transport->deliver(registerOk(transport->sentMessage()));
     EXPECT_EQ(ua->registrationState(), RegistrationState::Registered);
+}
+
+// A server that takes every connection and drops it at once (an overloaded proxy, a crashing
+// worker) is not hammered every few seconds for good: the waits grow as for a refused
+// connection, and only a registration that is accepted starts them again from the shortest.
+TEST_F(RegistrationTest, ConnectionsDroppedBeforeRegisteringBackOffUntilARegistrationHolds) {
+    ASSERT_FALSE(ua->start(accountSettings()).has_value());
+    const std::vector<double> waits = acceptedAndDropped(6);
+    EXPECT_LE(waits.front(), 4.1);
+    EXPECT_GE(waits.back(), 15.0);
+    for (double w : waits)
+        EXPECT_LE(w, 30.1);
+
+    transport->accept();
+    transport->deliver(challenge(transport->sentMessage(), 401));
+    transport->deliver(registerOk(transport->sentMessage()));
+    ASSERT_EQ(ua->registrationState(), RegistrationState::Registered);
+    transport->drop();
+    EXPECT_LE(secondsUntilNextOpen(), 4.1);
+}
+
+// Without a registration, a connection that held for half a minute counts as a working one.
+TEST_F(RegistrationTest, AConnectionThatHeldStartsTheNextOutageFromTheShortestWait) {
+    ASSERT_FALSE(ua->start(accountSettings()).has_value());
+    ASSERT_GE(acceptedAndDropped(5).back(), 15.0);
+    transport->accept();
+    clock.advance(30s);
+    transport->drop();
+    EXPECT_LE(secondsUntilNextOpen(), 4.1);
 }
 
 TEST_F(RegistrationTest, RegisterNowWhileDisconnectedConnectsAtOnce) {
