@@ -1,15 +1,16 @@
 """The program as a citizen of the desktop. On a bare window manager (no status icons) it ends
 on SIGTERM and when its window closes, its line unregistered first. With a panel that shows
 status icons, its item is registered with its menu, closing the window only hides it (a
-mailbox count and a missed call still reach it), "Abrir" brings the window back, and "Sair"
-ends it unregistered. The login entry is written and removed from the account tab."""
+mailbox count and a missed call still reach it), "Abrir" brings the window back, the media
+player on the session bus answers and ends a real call, and "Sair" ends it unregistered. The
+login entry is written and removed from the account tab."""
 import os
 import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from zadi_e2e import env, status_items, steps  # noqa: E402
+from zadi_e2e import env, media_player, status_items, steps  # noqa: E402
 from zadi_e2e.app import Program  # noqa: E402
 from zadi_e2e.peers import Peer  # noqa: E402
 
@@ -127,6 +128,19 @@ def main():
     app.activate(app.find("tab", "Histórico", timeout=10))
     env.wait_until(lambda: app.find("tab", "Histórico").description == "", 10,
                    "the count gone once the history is seen")
+
+    env.step("the headset's button over the media player answers and ends a real call")
+    env.check(not media_player.present(), "no media player without a call")
+    caller = Peer("p204", "204", "call 201")
+    env.wait_until(media_player.present, 20, "the media player while the call rings")
+    env.check(media_player.status() == "Paused", f"ringing: {media_player.status()}")
+    media_player.call("PlayPause")
+    caller.wait(event="call", state="confirmed", timeout=20)
+    env.wait_until(lambda: media_player.status() == "Playing", 10, "the player playing the call")
+    media_player.call("PlayPause")
+    caller.wait(event="call", state="ended", timeout=20)
+    env.wait_until(lambda: not media_player.present(), 10, "the media player gone with the call")
+    caller.stop()
 
     env.step("\"Sair\" ends the program with its line unregistered")
     status_items.click(service, menu_path, [i for i, label, _ in entries if label == "Sair"][0])
