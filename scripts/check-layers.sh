@@ -24,7 +24,7 @@ rules=(
     "app/config:"
     "app/theme/scheme:"
     "app/theme:app/config app/theme/scheme"
-    "app/screens/kit:app/theme platform"
+    "app/screens/kit:app/theme app/models platform"
     "app/services/central:app/config app/models platform media"
     "app/services/contacts:app/models platform"
     "app/services/audio:app/models platform host media"

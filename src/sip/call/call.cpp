@@ -2,6 +2,7 @@
 
 #include "media/sdp_text.h"
 #include "platform/debug_log.h"
+#include "sip/core/allowed_methods.h"
 
 #include <QCoreApplication>
 
@@ -99,7 +100,7 @@ std::string Call::Private::sdpBody(const Message& message) {
 }
 
 void Call::Private::addCapabilities(Message& message) {
-    message.addHeader("Allow", "INVITE, ACK, CANCEL, BYE, REFER, NOTIFY, OPTIONS, UPDATE, INFO");
+    message.addHeader("Allow", allowHeaderValue());
     message.addHeader("Supported", "replaces, timer");
 }
 

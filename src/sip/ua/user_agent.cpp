@@ -4,6 +4,7 @@
 #include "platform/debug_log.h"
 #include "sip/call/call.h"
 #include "sip/call/call_registry.h"
+#include "sip/core/allowed_methods.h"
 #include "sip/core/endpoint.h"
 #include "sip/core/reconnect_queue.h"
 #include "sip/core/transaction_layer.h"
@@ -488,15 +489,13 @@ void UserAgent::answer(const Message& request, int code, const std::string& reas
 }
 
 std::string UserAgent::allowList() const {
-    std::vector<std::string> methods{"INVITE", "ACK",  "CANCEL",  "BYE",    "REFER",
-                                     "UPDATE", "INFO", "MESSAGE", "NOTIFY", "OPTIONS"};
+    std::vector<std::string> more;
     for (const auto& [method, handler] : d_->handlers)
-        if (std::find(methods.begin(), methods.end(), method) == methods.end())
-            methods.push_back(method);
-    std::string out;
-    for (const auto& method : methods)
-        out += (out.empty() ? "" : ", ") + method;
-    return out;
+        if (std::find(kAllowedMethods.begin(), kAllowedMethods.end(), method) ==
+                kAllowedMethods.end() &&
+            std::find(more.begin(), more.end(), method) == more.end())
+            more.push_back(method);
+    return allowHeaderValue(more);
 }
 
 void UserAgent::purgeEndedSubscriptions() {

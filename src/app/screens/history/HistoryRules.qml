@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Zadi.Ui
 
 // How the history tab words a recorded call.
 QtObject {
@@ -20,11 +21,7 @@ QtObject {
     }
     // 0:07, 12:30, 1:02:09 from whole seconds (truncated).
     function fmtDur(seconds) {
-        const total = Math.max(0, Math.floor(seconds));
-        const h = Math.floor(total / 3600);
-        const m = Math.floor(total / 60) % 60;
-        const s = total % 60;
-        return h > 0 ? h + ":" + _two(m) + ":" + _two(s) : Math.floor(total / 60) + ":" + _two(s);
+        return UiText.duration(Math.floor(seconds));
     }
     // "outgoing", "incoming" (answered) or "missed".
     function kind(entry) {

@@ -1,5 +1,6 @@
 #include "ui_text.h"
 
+#include "app/models/duration_text.h"
 #include "platform/app_clock.h"
 
 #include <QRegularExpression>
@@ -9,6 +10,11 @@ namespace zadi::app {
 
 QDateTime UiText::now() {
     return QDateTime::fromMSecsSinceEpoch(platform::appClock().nowMicrosSinceEpoch() / 1000);
+}
+
+QString UiText::duration(double seconds, bool twoDigitMinutes) {
+    return durationText(qint64(seconds),
+                        twoDigitMinutes ? MinuteDigits::Two : MinuteDigits::AsNeeded);
 }
 
 QString UiText::leadingCharacters(const QString& text, int count) {

@@ -1,6 +1,7 @@
 #pragma once
 // Text rules of the screens that need more than JavaScript offers (user-perceived characters,
-// the program's clock), for QML as the singleton `UiText`.
+// the program's clock, durations written as the rest of the program writes them), for QML as the
+// singleton `UiText`.
 
 #include <QDateTime>
 #include <QObject>
@@ -23,6 +24,9 @@ public:
     Q_INVOKABLE static QString initials(const QString& name);
     // The program's current local time (the manual clock in tests), for "Hoje" and elapsed times.
     Q_INVOKABLE static QDateTime now();
+    // How long something lasted: "0:07", "1:02:03" from seconds; with two-digit minutes,
+    // "00:07", for a lamp's timer (durationText).
+    Q_INVOKABLE static QString duration(double seconds, bool twoDigitMinutes = false);
     // The first `count` user-perceived characters of `text`.
     static QString leadingCharacters(const QString& text, int count);
 };

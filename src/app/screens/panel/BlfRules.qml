@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Zadi.Ui
 
 // How the busy-lamp panel words and lays out its lamps.
 QtObject {
@@ -7,16 +8,9 @@ QtObject {
     function columnsFor(windowWidth) {
         return windowWidth >= 900 ? 4 : windowWidth >= 600 ? 3 : 2;
     }
-    function _two(n) {
-        return (n < 10 ? "0" : "") + n;
-    }
     // 01:05, 1:02:05, 10:00:00 from milliseconds (cut to whole seconds).
     function fmtDur(ms) {
-        const total = Math.max(0, Math.floor(ms / 1000));
-        const h = Math.floor(total / 3600);
-        const m = Math.floor(total / 60) % 60;
-        const s = total % 60;
-        return (h > 0 ? h + ":" : "") + _two(m) + ":" + _two(s);
+        return UiText.duration(Math.floor(ms / 1000), true);
     }
     readonly property var stateWords: ({ idle: "Livre", ringing: "Tocando", busy: "Em chamada", offline: "Offline", unknown: "—" })
     // The state line of a lamp; a busy lamp whose start is known (since > 0) adds the elapsed time.

@@ -19,8 +19,6 @@ namespace zadi::app {
 
 namespace {
 
-AudioDevices* theInstance = nullptr;
-
 struct Role {
     QString name;
     QString key;
@@ -146,14 +144,6 @@ AudioDevices::AudioDevices(host::MethodChannel& channel, platform::Preferences& 
             connect(notifier, meta->method(signal), this,
                     metaObject()->method(metaObject()->indexOfSlot("onHostDevicesChanged()")));
     }
-}
-
-AudioDevices* AudioDevices::instance() {
-    return theInstance;
-}
-
-void AudioDevices::setInstance(AudioDevices* devices) {
-    theInstance = devices;
 }
 
 QCoro::Task<void> AudioDevices::init() {

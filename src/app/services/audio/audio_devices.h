@@ -5,6 +5,7 @@
 // running call, the ringtone, the microphone test and the audio report of the heartbeat.
 
 #include "app/models/audio_device.h"
+#include "app/models/startup_instance.h"
 #include "host/method_channel.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -39,7 +40,7 @@ inline const QString ringer = QStringLiteral("audio_ringer");
 inline const QString lastRemote = QStringLiteral("audio_last_remote");
 } // namespace audio_keys
 
-class AudioDevices : public QObject {
+class AudioDevices : public QObject, public StartupInstance<AudioDevices> {
     Q_OBJECT
     // Lists of {"id", "label"} maps, in the order the native side gives them.
     Q_PROPERTY(QVariantList inputs READ inputList NOTIFY changed)
@@ -58,10 +59,6 @@ public:
     // shortly after, one refresh per burst.
     AudioDevices(host::MethodChannel& channel, platform::Preferences& preferences,
                  platform::Clock& clock, QString ringtonePath, QObject* parent = nullptr);
-
-    // The one instance of the program, set at start-up.
-    static AudioDevices* instance();
-    static void setInstance(AudioDevices* devices);
 
     // Loads the stored choices, then refreshes. Once, at start-up.
     QCoro::Task<void> init();

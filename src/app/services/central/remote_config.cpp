@@ -14,11 +14,6 @@ namespace zadi::app {
 
 namespace {
 
-RemoteConfig*& theInstance() {
-    static RemoteConfig* config = nullptr;
-    return config;
-}
-
 // The member's text form, or "" when it is absent or null.
 QString textOf(const ordered_json& object, const char* key) {
     const auto member = object.find(key);
@@ -101,14 +96,6 @@ RemoteConfig::RemoteConfig(Dependencies dependencies, QObject* parent)
     , deps_(std::move(dependencies)) {
     if (!deps_.random)
         deps_.random = &platform::systemSecureRandom();
-}
-
-RemoteConfig* RemoteConfig::instance() {
-    return theInstance();
-}
-
-void RemoteConfig::setInstance(RemoteConfig* config) {
-    theInstance() = config;
 }
 
 QCoro::Task<void> RemoteConfig::init() {

@@ -3,6 +3,7 @@
 // server wants it to have: device id, pairing code and token, desired settings and provisioning,
 // each new version handed once to the handler that applies it.
 
+#include "app/models/startup_instance.h"
 #include "platform/preferences.h"
 #include "platform/secure_random.h"
 
@@ -35,7 +36,7 @@ public:
 // codes have six digits.
 inline constexpr qsizetype pairingCodeLength = 12;
 
-class RemoteConfig : public QObject {
+class RemoteConfig : public QObject, public StartupInstance<RemoteConfig> {
     Q_OBJECT
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
@@ -57,10 +58,6 @@ public:
     using SettingsHandler = std::function<QCoro::Task<void>(QVariantMap)>;
 
     explicit RemoteConfig(Dependencies dependencies, QObject* parent = nullptr);
-
-    // The one instance of the program, set at start-up.
-    static RemoteConfig* instance();
-    static void setInstance(RemoteConfig* config);
 
     // Loads the persisted id (making one on first start) and settings before it first waits,
     // then the token, whose key may take the credential store a while.

@@ -10,11 +10,6 @@ namespace zadi::app {
 
 namespace {
 
-ContactsService*& theInstance() {
-    static ContactsService* service = nullptr;
-    return service;
-}
-
 // "" once the operation is done, or the message of the store's failure.
 QCoro::Task<QString> outcome(QCoro::Task<void> operation) {
     try {
@@ -28,14 +23,6 @@ QCoro::Task<QString> outcome(QCoro::Task<void> operation) {
 }
 
 } // namespace
-
-ContactsService* ContactsService::instance() {
-    return theInstance();
-}
-
-void ContactsService::setInstance(ContactsService* service) {
-    theInstance() = service;
-}
 
 ContactsService::ContactsService(platform::Preferences& preferences, QObject* parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 // preferences store and announced through `changed` after every change the store accepted.
 
 #include "app/models/contact.h"
+#include "app/models/startup_instance.h"
 #include "platform/preferences.h"
 
 #include <QList>
@@ -20,7 +21,7 @@
 
 namespace zadi::app {
 
-class ContactsService : public QObject {
+class ContactsService : public QObject, public StartupInstance<ContactsService> {
     Q_OBJECT
 
     // The book in display order, each contact a map of its fields plus "initials".
@@ -29,10 +30,6 @@ class ContactsService : public QObject {
 
 public:
     explicit ContactsService(platform::Preferences& preferences, QObject* parent = nullptr);
-
-    // The one contact book of the program, set at start-up; QML's singleton is that object.
-    static ContactsService* instance();
-    static void setInstance(ContactsService* service);
 
     // Fills the book from the store once per service and notifies (also when nothing is stored
     // or the stored text is unreadable: the book then stays empty and the text stays as it is).

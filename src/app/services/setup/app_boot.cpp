@@ -11,11 +11,6 @@ namespace zadi::app {
 
 namespace {
 
-AppBoot*& theInstance() {
-    static AppBoot* boot = nullptr;
-    return boot;
-}
-
 QCoro::Task<void> run(QPointer<AppBoot> boot, SipService& sip, ContactsService& contacts,
                       QList<SipAccount> imported, std::function<void(bool)> done) {
     sip.attachRemoteConfig();
@@ -55,14 +50,6 @@ AppBoot::AppBoot(SipService& sip, ContactsService& contacts, bool remoteConfigAv
     , contacts_(contacts)
     , remoteConfigAvailable_(remoteConfigAvailable)
     , imported_(std::move(imported)) {}
-
-AppBoot* AppBoot::instance() {
-    return theInstance();
-}
-
-void AppBoot::setInstance(AppBoot* boot) {
-    theInstance() = boot;
-}
 
 void AppBoot::boot() {
     if (started_)

@@ -6,6 +6,7 @@
 // the accounts once the boot is done.
 
 #include "app/models/sip_account.h"
+#include "app/models/startup_instance.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +16,7 @@ namespace zadi::app {
 class ContactsService;
 class SipService;
 
-class AppBoot : public QObject {
+class AppBoot : public QObject, public StartupInstance<AppBoot> {
     Q_OBJECT
     Q_PROPERTY(bool booting READ booting NOTIFY changed)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY changed)
@@ -25,9 +26,6 @@ public:
     // `imported`: accounts given at start, added once the stored ones are loaded.
     AppBoot(SipService& sip, ContactsService& contacts, bool remoteConfigAvailable,
             QList<SipAccount> imported = {}, QObject* parent = nullptr);
-
-    static AppBoot* instance();
-    static void setInstance(AppBoot* boot);
 
     bool booting() const { return booting_; }
     bool hasAccount() const { return hasAccount_; }

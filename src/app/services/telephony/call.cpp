@@ -1,5 +1,7 @@
 #include "app/services/telephony/call.h"
 
+#include "app/models/duration_text.h"
+
 #include <QRegularExpression>
 
 #include <utility>
@@ -200,16 +202,7 @@ QString Call::currentStatusText() const {
 }
 
 QString Call::formatDuration(std::chrono::milliseconds duration) {
-    const qint64 total = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    const qint64 hours = total / 3600;
-    const qint64 minutes = total / 60 - 60 * hours;
-    const qint64 seconds = total - 60 * (total / 60);
-    const auto two = [](qint64 value) {
-        return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
-    };
-    if (hours == 0)
-        return QString::number(minutes) + u':' + two(seconds);
-    return QString::number(hours) + u':' + two(minutes) + u':' + two(seconds);
+    return durationText(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
 }
 
 std::optional<QString> Call::extractNumber(const std::optional<QString>& text) {

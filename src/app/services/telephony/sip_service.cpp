@@ -10,11 +10,6 @@ namespace zadi::app {
 
 namespace {
 
-SipService*& theInstance() {
-    static SipService* service = nullptr;
-    return service;
-}
-
 QCoro::Task<QString> outcomeOf(QCoro::Task<void> operation) {
     try {
         co_await std::move(operation);
@@ -68,16 +63,6 @@ SipService::SipService(Dependencies dependencies, QObject* parent)
 
 SipService::~SipService() {
     dispose();
-    if (theInstance() == this)
-        theInstance() = nullptr;
-}
-
-SipService* SipService::instance() {
-    return theInstance();
-}
-
-void SipService::setInstance(SipService* service) {
-    theInstance() = service;
 }
 
 QCoro::Task<void> SipService::startAll() {

@@ -17,6 +17,7 @@
 #ifndef Q_MOC_RUN
 #include "app/models/call_log.h"
 #include "app/models/sip_account.h"
+#include "app/models/startup_instance.h"
 #include "app/services/telephony/blf_state.h"
 #include "app/services/telephony/call.h"
 #include "app/services/telephony/call_recording.h"
@@ -43,7 +44,7 @@ namespace zadi::app {
 class AccountPasswords;
 class RemoteConfig;
 
-class SipService : public QObject {
+class SipService : public QObject, public StartupInstance<SipService> {
     Q_OBJECT
 
     // Registration of the active account.
@@ -118,10 +119,6 @@ public:
 
     explicit SipService(Dependencies dependencies, QObject* parent = nullptr);
     ~SipService() override;
-
-    // The one instance of the run, set at start-up; QML's singleton is that object.
-    static SipService* instance();
-    static void setInstance(SipService* service);
 
     // Start-up and lifecycle.
     QCoro::Task<void> startAll();

@@ -14,6 +14,10 @@ TEST_F(OutgoingCallTest, AnsweredCallGoesThroughEveryStateAndIsAcknowledgedAlong
     EXPECT_EQ(invite.requestUri(), "sip:202@pbx.test");
     EXPECT_EQ(invite.header("Content-Type"), "application/sdp");
     EXPECT_TRUE(invite.body().starts_with("v=0"));
+    // The same methods an answer to OPTIONS lists, MESSAGE among them.
+    const auto allow = invite.headerValues("Allow");
+    EXPECT_NE(std::find(allow.begin(), allow.end(), "MESSAGE"), allow.end());
+    EXPECT_NE(std::find(allow.begin(), allow.end(), "REFER"), allow.end());
     EXPECT_EQ(call->direction(), CallDirection::Outgoing);
     EXPECT_EQ(call->id(), call->sipCallId() + call->localTag());
     EXPECT_EQ(call->remoteUser(), "202");
