@@ -38,15 +38,17 @@ test_pkgs=(
   clang clang-format clang-tidy-14 libclang-rt-14-dev libosip2-dev
   dbus dbus-x11 gnome-keyring libglib2.0-bin xvfb xauth openbox x11-utils wmctrl imagemagick
   at-spi2-core python3-pyatspi python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
-  sip-tester pulseaudio pulseaudio-utils
+  sip-tester pulseaudio pulseaudio-utils gstreamer1.0-tools
   nftables coturn iproute2 openssl
 )
 
 # The package's checkers; gst-inspect-1.0 tells which plugin holds an element.
 package_pkgs=(desktop-file-utils appstream lintian python3 gstreamer1.0-tools)
 
-# PipeWire with its PulseAudio server: the second sound server the call benchmarks run on.
-bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0 pipewire pipewire-pulse wireplumber)
+# PipeWire with its PulseAudio server: the second sound server the call benchmarks run on;
+# linphone-desktop: the Qt desktop softphone the program is measured against in one call.
+bench_pkgs=(baresip-core baresip-x11 python3-gi gir1.2-gstreamer-1.0 pipewire pipewire-pulse wireplumber
+  linphone-desktop)
 
 wanted=("${run_pkgs[@]}")
 [ "$role" = format ] && wanted=(clang-format-14)

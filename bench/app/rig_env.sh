@@ -55,7 +55,8 @@ PY
 # starts after it and sets SOUND_PID (with PipeWire the PIDs of the daemon and of its PulseAudio
 # server, comma-separated: the audio work is done in both). PulseAudio, or with
 # ZADI_BENCH_SOUND=pipewire PipeWire with WirePlumber and pipewire-pulse (Debian 12's desktop
-# default), each with its own session bus.
+# default), each with its own session bus. The null sinks run at 48 kHz from the start, the rate
+# both kinds of phone use, so the server resamples nothing on their way.
 start_sound() {
   local pulse="$DIR/pulse-$1"
   mkdir -p "$pulse" && chmod 700 "$pulse"
@@ -78,8 +79,8 @@ PA
   local up=
   for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && up=1 && break; sleep 0.2; done
   [[ -n $up ]] || { echo "the sound server did not start (see $pulse)" >&2; exit 1; }
-  pactl load-module module-null-sink sink_name=speaker >/dev/null &&
-    pactl load-module module-null-sink sink_name=mic_feed >/dev/null &&
+  pactl load-module module-null-sink sink_name=speaker rate=48000 >/dev/null &&
+    pactl load-module module-null-sink sink_name=mic_feed rate=48000 >/dev/null &&
     pactl load-module module-remap-source source_name=mic master=mic_feed.monitor >/dev/null &&
     pactl set-default-sink speaker && pactl set-default-source mic ||
     { echo "the sound server refused the null devices" >&2; exit 1; }
@@ -106,14 +107,14 @@ start_pipewire() {
   export PULSE_SERVER="unix:$run/pulse/native"
 }
 
-# tone_file HZ [ON_MS PERIOD_MS]: a 10-minute tone at -12 dBFS, 16 kHz mono; with ON_MS and
-# PERIOD_MS, bursts of ON_MS that start every PERIOD_MS, silence between them
+# tone_file HZ [ON_MS PERIOD_MS]: a 10-minute tone at -12 dBFS, 48 kHz mono (the sinks' rate);
+# with ON_MS and PERIOD_MS, bursts of ON_MS that start every PERIOD_MS, silence between them
 tone_file() {
   local path="$DIR/tone$1${2:+-$2-$3}.wav"
   /usr/bin/python3 - "$path" "$1" "${2:-0}" "${3:-0}" <<'PY'
 import math, struct, sys, wave
 path, hz, on, period = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-rate = 16000
+rate = 48000
 n = rate * period // 1000 if period else rate
 loop = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) if not on or i < rate * on // 1000
         else 0 for i in range(n)]

@@ -20,6 +20,7 @@
 #include "app/services/telephony/user_agent_line.h"
 #include "host/audio_channel.h"
 #include "host/ringtone_path.h"
+#include "media/call_recorder.h"
 #include "media/media_engine.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
@@ -201,6 +202,7 @@ Program::Program(Launch& launch)
     dependencies.desktop = desktopOf(p);
     dependencies.centralHost = Brand::centralHost();
     dependencies.acceptInvalidCertificates = Brand::acceptInvalidWebSocketCertificates();
+    dependencies.recorder = &media::CallRecorder::start;
     p.sip = std::make_unique<SipService>(std::move(dependencies));
     SipService::setInstance(p.sip.get());
     PresenceService::Settings presence;

@@ -3,6 +3,7 @@
 // direction, mute, playback volume, device selection, DTMF and statistics. A WebRTC engine
 // implements it; signalling code and its tests depend only on this interface.
 
+#include "audio_tap.h"
 #include "media_direction.h"
 #include "stats_report.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,17 @@ public:
     // Sends one RFC 4733 event ('0'-'9', '*', '#', 'A'-'D'); false for any other character.
     // Tones queue behind one another, and behind the media's connection when it is not up yet.
     virtual bool sendDtmf(char tone, std::chrono::milliseconds duration) = 0;
+    // The call's audio for others to use (a conference, a recording), 48 kHz mono 16-bit: what
+    // the far end sends, decoded, before the local volume; and what this side sends, after mute
+    // (with what setSendMix adds) and before hold. Null when the engine offers none.
+    virtual std::shared_ptr<AudioTap> farAudio() { return {}; }
+    virtual std::shared_ptr<AudioTap> sentAudio() { return {}; }
+    // Mixes `sources` into what this side sends, after mute: a local conference, where the far
+    // end hears the user and the other call's far end. Empty for none; false when the engine
+    // cannot mix.
+    virtual bool setSendMix(const std::vector<std::shared_ptr<AudioTap>>& sources) {
+        return sources.empty();
+    }
     // Statistics of the connection as W3C-style reports.
     virtual QCoro::Task<std::vector<StatsReport>> statistics() = 0;
     // Stops media and releases the devices at once. Idempotent.

@@ -175,6 +175,7 @@ void WebRtcSession::close() {
     gatheringTimer_.cancel();
     lossTimer_.cancel();
     tones_.clear();
+    setSendMix({});
     if (recording_)
         recording_->finish(std::chrono::seconds(2));
     // A description the engine is applying (the far end hung up as it answered) ends first:

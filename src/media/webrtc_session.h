@@ -48,7 +48,13 @@ public:
     bool setSpeakerphone(bool) override { return true; }
     bool sendDtmf(char tone, std::chrono::milliseconds duration) override;
     QCoro::Task<std::vector<StatsReport>> statistics() override;
+    std::shared_ptr<AudioTap> farAudio() override;
+    std::shared_ptr<AudioTap> sentAudio() override;
+    bool setSendMix(const std::vector<std::shared_ptr<AudioTap>>& sources) override;
     void close() override;
+
+    // Other calls' audio mixed into what this side sends; shared with the capture thread.
+    struct SendMix;
 
     // Shared with the coroutines waiting on the engine; completed on the main loop.
     struct Pending {
@@ -88,6 +94,14 @@ private:
     // webrtc_session_recording.cpp
     // Puts a recording branch in front of `playbackIn`; returns the playback bin's new input.
     GstElement* addRecording(GstElement* playbackIn);
+
+    // webrtc_session_mix.cpp
+    // The format every tapped stream has (48 kHz mono 16-bit).
+    static GstElement* tapFormat();
+    // Offers what leaves `afterMute` as sentAudio and mixes setSendMix's sources into it.
+    void tapCapture(GstElement* afterMute);
+    // Offers what leaves `decoded` (in tapFormat) as farAudio.
+    void tapPlayback(GstElement* decoded);
 
     // webrtc_session_devices.cpp
     void rerouteDevices();
@@ -130,6 +144,9 @@ private:
     EchoCanceller echoCanceller_ = EchoCanceller::Off;
     GstElement* echoProbe_ = nullptr; // the engine canceller's probe, until playback takes it
     std::unique_ptr<RecordingBranch> recording_;
+    std::shared_ptr<AudioTap> farTap_ = std::make_shared<AudioTap>();
+    std::shared_ptr<AudioTap> sentTap_ = std::make_shared<AudioTap>();
+    std::shared_ptr<SendMix> sendMix_;
     std::string captureId_;
     std::string playoutId_;
     GstElement* playback_ = nullptr; // bin added when the far end's audio arrives

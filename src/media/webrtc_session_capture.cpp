@@ -71,6 +71,7 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
         formatted = engineCanceller;
     }
     gst_element_link_many(formatted, micVolume_, gate_, nullptr);
+    tapCapture(micVolume_);
 }
 
 GstElement* WebRtcSession::chooseEchoCanceller(const AudioConstraints& constraints) {

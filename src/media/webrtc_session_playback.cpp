@@ -149,8 +149,11 @@ void WebRtcSession::buildPlayback(const AudioConstraints& constraints) {
     const std::string playout = echoCancel_ ? echoCancel_->sink() : constraints.playoutDevice;
     if (!playout.empty())
         g_object_set(sink_, "device", playout.c_str(), nullptr);
-    gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, speakerVolume_, sink_, nullptr);
-    gst_element_link_many(playConvert, playResample, speakerVolume_, nullptr);
+    GstElement* decoded = tapFormat();
+    gst_bin_add_many(GST_BIN(playback_), playConvert, playResample, decoded, speakerVolume_, sink_,
+                     nullptr);
+    gst_element_link_many(playConvert, playResample, decoded, speakerVolume_, nullptr);
+    tapPlayback(decoded);
     GstElement* toSpeaker = speakerVolume_;
     if (echoProbe_) {
         // The engine's canceller is shown what goes to the speaker as late as possible.

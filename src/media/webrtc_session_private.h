@@ -6,6 +6,7 @@
 //                                  encoder linked once a codec is chosen
 //   webrtc_session_playback.cpp    playback bin: far-end streams -> decoder -> volume -> speaker
 //   webrtc_session_recording.cpp   recording branch split off the far end's audio
+//   webrtc_session_mix.cpp         the call's audio offered to others, and others' mixed in
 //   webrtc_session_devices.cpp     switching microphone and speaker during the call
 //   webrtc_session_fingerprint.cpp the far end's DTLS certificate checked against its fingerprint
 //   webrtc_session_engine.cpp      webrtcbin, its ICE agent and the one audio transceiver

@@ -25,10 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(result.ok() == !result.error.has_value());
     if (!result.ok()) {
         static const QSet<QString> messages{
-            provisioning_text::empty,       provisioning_text::invalidJson,
-            provisioning_text::tokenQr,     provisioning_text::unknownFormat,
-            provisioning_text::noAccount,   provisioning_text::tooManyAccounts,
-            provisioning_text::fieldTooLong};
+            provisioning_text::empty,        provisioning_text::invalidJson,
+            provisioning_text::tokenQr,      provisioning_text::unknownFormat,
+            provisioning_text::noAccount,    provisioning_text::tooManyAccounts,
+            provisioning_text::fieldTooLong, provisioning_text::tooLarge,
+            provisioning_text::badIceServer};
         require(result.accounts.isEmpty() && messages.contains(*result.error));
         return 0;
     }

@@ -629,6 +629,64 @@ case_attended_transfer() {
   expect_states transferor ' confirmed .*ended $' remote_user=203
 }
 
+# 202 (zadi-cli) is the one transferred: 201 REFERs it to 203. It holds 201, calls 203 passing on
+# the Referred-By, tells 201 by NOTIFY, ends its call with 201 itself, and 203 hears its tone.
+case_transferred_blind() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli target answer $(account 203) --insecure-tls --duration 4 --record "$DIR/T.wav"
+  # shellcheck disable=SC2046
+  cli transferee answer $(account 202) --insecure-tls --accept-refer --tone 1000
+  wait_for target "$REGISTERED" 10
+  wait_for transferee "$REGISTERED" 10
+  # shellcheck disable=SC2046
+  cli transferor call 202 $(account 201) --insecure-tls --transfer-to 203
+  expect_exit transferor 30 0
+  expect_exit target 30 0
+  expect_exit transferee 10 0
+  [[ "$(field transferee accepted event=refer)" == true ]] || fail "202 did not take the REFER"
+  [[ "$(sdp_directions 202 201)" == "sendonly "* ]] || fail "202 did not hold 201 while calling 203"
+  grep -qF 'FIX: INVITE 202 -> 203 Referred-By: <sip:201@pbx.test>' "$DIR/kamailio.log" ||
+    fail "202's INVITE to 203 did not pass on the Referred-By"
+  [[ -n "$(line_of transferor '"event":"transfer"' '"final":true' '"status":200')" ]] ||
+    fail "201 was not told by NOTIFY that 203 answered"
+  [[ "$(field transferee cause event=call remote_user=201 state=ended)" == Transferred ]] ||
+    fail "202's call with 201 did not end as transferred"
+  expect_states transferee ' confirmed .*ended $' remote_user=203
+  expect_states target ' confirmed .*ended $' remote_user=202
+  tone_in "$DIR/T.wav" 1000
+}
+
+# 201 (zadi-cli) consults 203 and REFERs 202 (zadi-cli) there with Replaces: 202's INVITE to 203
+# carries that Replaces, 203 (zadi-cli) lets it take over the consultation, and hears 202's tone.
+case_transferred_attended() {
+  start_call_rig
+  # shellcheck disable=SC2046
+  cli target answer $(account 203) --insecure-tls --duration 8 --record "$DIR/T.wav"
+  # shellcheck disable=SC2046
+  cli transferee answer $(account 202) --insecure-tls --accept-refer --tone 1000
+  wait_for target "$REGISTERED" 10
+  wait_for transferee "$REGISTERED" 10
+  # shellcheck disable=SC2046
+  cli transferor call 202 $(account 201) --insecure-tls --attended-to 203
+  expect_exit transferor 40 0
+  expect_exit target 40 0
+  expect_exit transferee 10 0
+  local call_id local_tag remote_tag
+  call_id="$(field transferor call_id event=call remote_user=203 state=confirmed)"
+  local_tag="$(field transferor local_tag event=call remote_user=203 state=confirmed)"
+  remote_tag="$(field transferor remote_tag event=call remote_user=203 state=confirmed)"
+  [[ -n "$call_id" ]] || fail "no confirmed consultation"
+  grep -qF "FIX: INVITE 202 -> 203 Replaces: $call_id;to-tag=$remote_tag;from-tag=$local_tag" \
+       "$DIR/kamailio.log" || fail "202's INVITE to 203 did not carry the Replaces of the REFER"
+  [[ "$(field target cause event=call remote_user=201 state=ended)" == Replaced ]] ||
+    fail "203's consultation with 201 was not replaced"
+  expect_states target ' confirmed .*ended $' remote_user=202
+  expect_states transferee ' confirmed .*ended $' remote_user=203
+  # the replacing call is 203's second: its recording gets the -2 suffix
+  tone_in "$DIR/T-2.wav" 1000
+}
+
 # The proxy crashes mid-call (every Kamailio process killed at once) and is started again;
 # rtpengine keeps running, and so does the media it relays.
 case_call_survives_proxy_restart() {

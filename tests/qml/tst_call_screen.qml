@@ -146,6 +146,31 @@ TestCase {
     }
 
     // The keypad sends each key pressed and each digit, "*" or "#" typed; other keys send nothing.
+    function test_recordingShowsItsIndicatorAndStops() {
+        const screen = answeredCall();
+        verify(showing(screen, "record"));
+        verify(!showing(screen, "recordingIndicator"));
+        press(screen, "record");
+        verify(SipService.isRecording);
+        verify(showing(screen, "recordingIndicator"));
+        compare(findChild(screen, "record").caption, "Parar");
+        press(screen, "record");
+        verify(!SipService.isRecording);
+        verify(!showing(screen, "recordingIndicator"));
+    }
+
+    function test_beingTransferredShowsTheTargetAndWhoHandedUsOver() {
+        const screen = answeredCall();
+        verify(!showing(screen, "transferredBy"));
+        Stage.transferredTo("Carla Dias", "209");
+        tryCompare(findChild(screen, "remoteName"), "text", "Carla Dias");
+        verify(showing(screen, "transferredBy"));
+        compare(findChild(screen, "transferredBy").text, "Transferida por Bruno Lima");
+        compare(findChild(screen, "callStatus").text, "Chamando…");
+        Stage.callEvent("confirmed");
+        verify(showing(screen, "transferredBy"), "stays while the call lasts");
+    }
+
     function test_keypadSendsPressedAndTypedTones() {
         const screen = answeredCall();
         press(screen, "keypad");

@@ -73,6 +73,24 @@ TestCase {
 
     // Calls recorded by the telephony service, shown newest first with their kind, colours and
     // whether a duration shows.
+    // A recorded call's row offers its file; the URL keeps every character of the path.
+    function test_aRecordedCallOffersItsFile() {
+        Stage.signIn("201", "Ana");
+        Stage.pastCall("incoming", "Carla", "204", 10, 60);
+        Stage.outgoing("Bruno Lima", "202");
+        Stage.callEvent("confirmed");
+        SipService.toggleRecording();
+        verify(SipService.isRecording);
+        Stage.callEvent("ended");
+        const shown = rows(makeScreen());
+        compare(shown.length, 2);
+        verify(findChild(shown[0], "recordingButton").visible);
+        verify(shown[0].entry.recording.endsWith(" 202.ogg"), shown[0].entry.recording);
+        verify(!findChild(shown[1], "recordingButton").visible);
+        compare(HistoryRules.fileUrl("/home/ana/Música/a #1?.ogg"),
+                "file:///home/ana/M%C3%BAsica/a%20%231%3F.ogg");
+    }
+
     function test_rowsTellTheKindOfCall() {
         Stage.signIn("201", "Ana");
         Stage.pastCall("unanswered", "", "300", 0, 60);

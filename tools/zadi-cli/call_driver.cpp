@@ -92,6 +92,8 @@ void CallDriver::onNewCall(sip::Call* call) {
     connect(call, &sip::Call::transferProgress, this, [](int status, bool final) {
         printLine({{"event", "transfer"}, {"status", status}, {"final", final}});
     });
+    if (call->transferredFrom())
+        referred_ = call;
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
     if (incoming && call->replacedCall() && call->replacedCall() == main_.data())
         main_ = call;
@@ -135,12 +137,6 @@ void CallDriver::onEvent(sip::Call* call, const sip::CallEvent& event) {
         });
     if (event.state == sip::CallState::Refer && event.originator == sip::Originator::Remote)
         onIncomingRefer(call, event.cause);
-    if (call == referred_.data() && referrer_) {
-        if (event.state == sip::CallState::Confirmed)
-            referrer_->reportReferOutcome(200);
-        else if (event.state == sip::CallState::Failed)
-            referrer_->reportReferOutcome(event.statusCode >= 300 ? event.statusCode : 503);
-    }
     if (isFinal(event.state))
         QMetaObject::invokeMethod(this, &CallDriver::checkDone, Qt::QueuedConnection);
 }
@@ -218,18 +214,10 @@ void CallDriver::completeAttendedTransfer() {
 void CallDriver::onIncomingRefer(sip::Call* call, const QString& referTarget) {
     if (!options_.call.acceptRefer || referred_)
         return;
+    // The user agent places the call to the target (announced to onNewCall) and tells the far
+    // end how it goes.
     call->acceptRefer();
-    referrer_ = call;
     printLine({{"event", "refer"}, {"target", text(referTarget)}, {"accepted", true}});
-    QPointer<sip::Call> asker(call);
-    QMetaObject::invokeMethod(
-        this,
-        [this, asker, referTarget] {
-            referred_ = ua_.call(referTarget, constraintsOf(options_.call));
-            if (!referred_ && asker)
-                asker->reportReferOutcome(503);
-        },
-        Qt::QueuedConnection);
 }
 
 void CallDriver::checkDone() {

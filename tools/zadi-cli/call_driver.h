@@ -53,11 +53,10 @@ private:
     bool confirmedOnce_ = false;
     bool done_ = false;
     // The call the command is about, the consultation call of an attended transfer, and the
-    // call placed for a REFER we accepted (with the call that asked for it).
+    // call placed for a REFER we accepted.
     QPointer<sip::Call> main_;
     QPointer<sip::Call> consult_;
     QPointer<sip::Call> referred_;
-    QPointer<sip::Call> referrer_;
 };
 
 } // namespace zadi::cli

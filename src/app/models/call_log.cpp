@@ -32,6 +32,7 @@ CallLogEntry CallLogEntry::fromJson(const nlohmann::ordered_json& object) {
     entry.time = parseLocalDateTime(time).value_or(platform::appClock().now());
     entry.duration = std::chrono::milliseconds(json::integer(object, "durationMs"));
     entry.connected = json::boolean(object, "connected");
+    entry.recording = json::text(object, "recording");
     return entry;
 }
 
@@ -43,6 +44,8 @@ nlohmann::ordered_json CallLogEntry::toJson() const {
     object["time"] = json::string(formatLocalDateTime(time));
     object["durationMs"] = static_cast<std::int64_t>(duration.count());
     object["connected"] = connected;
+    if (!recording.isEmpty())
+        object["recording"] = json::string(recording);
     return object;
 }
 

@@ -27,6 +27,8 @@ struct CallLogEntry {
     platform::WallTime time{};
     std::chrono::milliseconds duration{0};
     bool connected = false;
+    // The file the call was recorded into; "" when it was not.
+    QString recording{};
 
     // The display name when it is not blank, else the number; "Desconhecido" when that is empty
     // or "anonymous" in any letter case.
@@ -36,7 +38,8 @@ struct CallLogEntry {
     // when its text is not a date and time). Throws DecodeError when the value is not an object
     // or a member holds another JSON type, a real number for "durationMs" included.
     static CallLogEntry fromJson(const nlohmann::ordered_json& object);
-    // The six members in their fixed order; "durationMs" in whole milliseconds.
+    // The six members in their fixed order, "durationMs" in whole milliseconds, and
+    // "recording" after them for a recorded call.
     nlohmann::ordered_json toJson() const;
 
     static QString encodeList(const QList<CallLogEntry>& entries);

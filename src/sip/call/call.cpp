@@ -258,9 +258,12 @@ void Call::acceptRefer() {
         d_->referAccepted = true;
 }
 
-void Call::reportReferOutcome(int statusCode) {
-    if (d_->incomingRefer && d_->referAccepted)
-        d_->sendReferNotify(statusCode, statusCode >= 200);
+Call* Call::transferredFrom() const {
+    return d_->referrer.data();
+}
+
+QString Call::referredBy() const {
+    return d_->referredBy;
 }
 
 } // namespace zadi::sip

@@ -73,11 +73,17 @@ public:
     // The transfer's progress arrives as transferProgress; a 2xx final status ends this call.
     // False when the call is not established or the target is not a usable SIP URI.
     bool refer(const QString& target, const std::optional<ReplacesInfo>& replaces = {});
-    // An incoming REFER (reported as the Refer event) is declined unless this is called from
-    // the handler of that event. The application then places the call itself and reports how
-    // it went with reportReferOutcome.
+    // An incoming REFER (reported as the Refer event) is declined (603) unless this is called
+    // from the handler of that event. Then the user agent follows it: this call is held, a call
+    // to the target (with the REFER's Referred-By and Replaces) is placed with this call's
+    // devices and announced by newCall, the far end hears how it goes by NOTIFY, and this call
+    // ends once the target answers (or is resumed when the target cannot be reached).
     void acceptRefer();
-    void reportReferOutcome(int statusCode);
+    // A call placed because the far end of another one transferred us (a REFER we followed):
+    // that call (null once it is gone), and who asked for the transfer (the REFER's Referred-By,
+    // else the far end of that call). Null and "" for any other call.
+    Call* transferredFrom() const;
+    QString referredBy() const;
 
 signals:
     void event(const zadi::sip::CallEvent& event);

@@ -112,7 +112,12 @@ void Call::Private::onAck(const Message& ack) {
         phase = Phase::Confirmed;
         startSessionTimer(sessionTimer);
         emitEvent(CallState::Confirmed, Originator::Remote);
-        if (replaced && phase == Phase::Confirmed)
+        if (!replaced || phase != Phase::Confirmed)
+            return;
+        // An early call of ours is cancelled; an answered one is ended.
+        if (replaced->d_->phase == Phase::Inviting)
+            replaced->hangup();
+        else
             replaced->d_->sendBye(QStringLiteral("Replaced"));
     };
     if (!offerInAnswer) {

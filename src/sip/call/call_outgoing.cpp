@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+
 namespace zadi::sip {
 namespace {
 
@@ -53,6 +55,8 @@ void Call::Private::sendInvite(const std::string& offer) {
     parts.cseq = ++dialog.localCseq;
     invite = endpoint.makeRequest(parts);
     addCapabilities(invite);
+    for (const auto& [name, value] : inviteHeaders)
+        invite.addHeader(name, value);
     invite.setBody(offer, "application/sdp");
     phase = Phase::Inviting;
     emitEvent(CallState::Connecting, Originator::Local);
@@ -70,6 +74,7 @@ void Call::Private::onInviteResponse(const Message& response) {
         return;
     if (code < 200) {
         provisionalSeen = true;
+        rememberEarlyTag(std::string(response.to()->tag()));
         emitEvent(CallState::Progress, Originator::Remote, qtext(statusText(response)), code);
         if (phase != Phase::Inviting)
             return;
@@ -107,6 +112,14 @@ void Call::Private::onInviteResponse(const Message& response) {
         finish(CallState::Failed, Originator::Local, QStringLiteral("Canceled"), code);
     else
         finish(CallState::Failed, Originator::Remote, qtext(statusText(response)), code);
+}
+
+void Call::Private::rememberEarlyTag(const std::string& tag) {
+    // A forked INVITE rings at a few phones at most; a far end inventing tags gets no more room.
+    constexpr std::size_t kMostEarlyDialogs = 16;
+    if (!tag.empty() && earlyTags.size() < kMostEarlyDialogs &&
+        std::ranges::find(earlyTags, tag) == earlyTags.end())
+        earlyTags.push_back(tag);
 }
 
 void Call::Private::onInviteAccepted(const Message& response) {

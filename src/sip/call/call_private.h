@@ -17,8 +17,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zadi::sip {
+
+// A header line as a name and a value.
+using HeaderLine = std::pair<std::string, std::string>;
 
 struct Call::Private {
     enum class Phase {
@@ -71,6 +76,8 @@ struct Call::Private {
     void sendCancel();
     // A 2xx or failure to our INVITE that arrived after its transaction ended.
     bool onLateInviteResponse(const Message& response);
+    // The To tag of a provisional response: an early dialog an INVITE with Replaces may name.
+    void rememberEarlyTag(const std::string& tag);
 
     // call_incoming.cpp
     void startIncoming(const Message& request);
@@ -110,6 +117,11 @@ struct Call::Private {
     void onReferResponse(const Message& request, const Message& response);
     void onReferNotify(const Message& request);
     void onIncomingRefer(const Message& request);
+    // The far end's REFER was accepted: hold this call and place the one it asks for.
+    void followRefer(const std::string& target, std::vector<HeaderLine> headers,
+                     const QString& referredBy);
+    // How the call placed for the far end's REFER goes, told to the far end by NOTIFY.
+    void onTransferCallEvent(const CallEvent& event);
     void sendReferNotify(int statusCode, bool final);
 
     Call& q;
@@ -128,6 +140,11 @@ struct Call::Private {
     std::optional<TransactionId> inviteTransaction;
     ChallengeResponder inviteChallenges;
     bool provisionalSeen = false;
+    // Outgoing: the far ends' tags of the early dialogs the INVITE made (one per forked branch).
+    std::vector<std::string> earlyTags;
+    // Outgoing: what the initial INVITE carries besides the usual headers (a transfer's
+    // Referred-By and Replaces).
+    std::vector<HeaderLine> inviteHeaders;
     bool cancelWanted = false;
     bool cancelSent = false;
     std::string earlyAnswer;
@@ -171,6 +188,12 @@ struct Call::Private {
     bool referAcceptable = false;
     bool referAccepted = false;
     std::optional<Message> incomingRefer;
+    // The call placed for the far end's REFER, and whether we held this call for it.
+    QPointer<Call> transferCall;
+    bool heldForTransfer = false;
+    // A call placed for a REFER: the call that carried it, and who asked for the transfer.
+    QPointer<Call> referrer;
+    QString referredBy;
     // An INVITE with Replaces made this call stand in for that one.
     QPointer<Call> replaced;
 };

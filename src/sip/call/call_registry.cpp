@@ -12,15 +12,21 @@ CallRegistry::CallRegistry(QObject& owner, Endpoint& endpoint,
                            const MediaSessionFactory& mediaFactory, ReconnectQueue& reconnectQueue,
                            std::function<void(Call*)> announce)
     : owner_(owner)
-    , context_{endpoint, mediaFactory, reconnectQueue, {}}
+    , context_{endpoint, mediaFactory, reconnectQueue, {}, {}}
     , announce_(std::move(announce)) {
     context_.finished = [this](Call* call) {
         std::erase_if(calls_, [call](const QPointer<Call>& c) { return !c || c == call; });
+    };
+    context_.place = [this](const std::string& targetUri,
+                            const media::AudioConstraints& constraints,
+                            const std::function<void(Call&)>& prepare) {
+        place(targetUri, constraints, prepare);
     };
 }
 
 CallRegistry::~CallRegistry() {
     context_.finished = {};
+    context_.place = {};
 }
 
 Call* CallRegistry::add(CallDirection direction) {
@@ -29,10 +35,12 @@ Call* CallRegistry::add(CallDirection direction) {
     return call;
 }
 
-Call* CallRegistry::place(const std::string& targetUri,
-                          const media::AudioConstraints& constraints) {
+Call* CallRegistry::place(const std::string& targetUri, const media::AudioConstraints& constraints,
+                          const std::function<void(Call&)>& prepare) {
     Call* call = add(CallDirection::Outgoing);
     call->d_->createMedia(constraints);
+    if (prepare)
+        prepare(*call);
     announce_(call);
     call->d_->startOutgoing(targetUri);
     return call;
@@ -127,18 +135,19 @@ void CallRegistry::onNewInvite(const Message& request) {
         }
     }
     QPointer<Call> replaced;
-    if (auto header = request.header("Replaces")) {
-        auto info = parseReplaces(*header);
-        for (const auto& call : calls_) {
-            if (!info || !call || !call->isEstablished())
-                continue;
-            const Dialog& d = call->d_->dialog;
-            if (d.callId == info->callId && d.localTag == info->toTag &&
-                d.remoteTag == info->fromTag)
-                replaced = call;
+    if (request.hasHeader("Replaces")) {
+        const auto headers = request.headers("Replaces");
+        auto info = headers.size() == 1 ? parseReplaces(headers.front()) : std::nullopt;
+        if (!info) {
+            refuse(request, 400);
+            return;
         }
+        int refusal = 481;
+        replaced = findReplaced(*info, refusal);
         if (!replaced) {
-            refuse(request, 481);
+            platform::debugLog(
+                QStringLiteral("SIP: INVITE with Replaces refused: %1").arg(refusal));
+            refuse(request, refusal);
             return;
         }
     }
@@ -148,6 +157,35 @@ void CallRegistry::onNewInvite(const Message& request) {
     call->d_->startIncoming(request);
     if (replaced && call->d_->phase == Call::Private::Phase::Ringing)
         call->answer(replaced->d_->constraints);
+}
+
+Call* CallRegistry::findReplaced(const ReplacesInfo& info, int& refusal) const {
+    using Phase = Call::Private::Phase;
+    for (const auto& call : calls_) {
+        if (!call || call->isEnded())
+            continue;
+        const Call::Private& d = *call->d_;
+        if (d.dialog.callId != info.callId || d.dialog.localTag != info.toTag)
+            continue;
+        const bool answered = d.phase == Phase::Accepted || d.phase == Phase::Confirmed;
+        const bool earlyOfOurs = d.phase == Phase::Inviting &&
+                                 std::ranges::find(d.earlyTags, info.fromTag) != d.earlyTags.end();
+        if (!earlyOfOurs && !(answered && d.dialog.remoteTag == info.fromTag))
+            continue;
+        // An answered call may not be taken over when the newcomer asks for an early one only;
+        // a call already being taken over by another INVITE keeps that one.
+        const bool taken = std::ranges::any_of(calls_, [&](const QPointer<Call>& other) {
+            return other && !other->isEnded() && other->d_->replaced == call;
+        });
+        if ((answered && info.earlyOnly) || taken) {
+            refusal = 486;
+            return nullptr;
+        }
+        return call.data();
+    }
+    // No dialog of ours, or an incoming one still ringing here: nothing this INVITE may replace.
+    refusal = 481;
+    return nullptr;
 }
 
 bool CallRegistry::onStrayResponse(const Message& response) {

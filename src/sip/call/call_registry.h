@@ -4,6 +4,7 @@
 
 #include "sip/call/call_context.h"
 #include "sip/call/call_event.h"
+#include "sip/call/replaces.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,8 +32,10 @@ public:
     CallRegistry(const CallRegistry&) = delete;
     CallRegistry& operator=(const CallRegistry&) = delete;
 
-    // Places a call to `targetUri` (already checked).
-    Call* place(const std::string& targetUri, const media::AudioConstraints& constraints);
+    // Places a call to `targetUri` (already checked); `prepare`, when given, sees it before it is
+    // announced.
+    Call* place(const std::string& targetUri, const media::AudioConstraints& constraints,
+                const std::function<void(Call&)>& prepare = {});
     // A received request that concerns calls; false when it is not for a call of ours.
     bool onRequest(const Message& request);
     // A response no transaction wanted: a retransmitted or forked answer to one of our INVITEs.
@@ -52,6 +55,9 @@ private:
     Call* add(CallDirection direction);
     Call* findDialog(const Message& request) const;
     Call* findInvite(const Message& cancel) const;
+    // The call an INVITE with Replaces `info` takes over (RFC 3891): an answered dialog of ours,
+    // or an early one we placed. Null, with the status to refuse the INVITE with, otherwise.
+    Call* findReplaced(const ReplacesInfo& info, int& refusal) const;
     void refuse(const Message& request, int code);
 
     QObject& owner_;

@@ -1,11 +1,14 @@
 // Transfers: our REFER and the NOTIFYs that follow it, and a REFER from the far end, which is
-// declined unless the application takes it on.
+// declined unless the application takes it on; then the call it asks for is placed here and its
+// progress told to the far end by NOTIFY (RFC 3515).
 
 #include "sip/call/call_private.h"
 
 #include "platform/debug_log.h"
+#include "sip/message/header_names.h"
 
 #include <charconv>
+#include <utility>
 
 namespace zadi::sip {
 namespace {
@@ -28,6 +31,64 @@ bool usableReferTarget(const std::string& target) {
         return false;
     auto uri = parseUri(target);
     return uri && uri->isSip() && !uri->host.empty() && uri->headers.empty();
+}
+
+// True when the Replaces value we write for `info` reads back as the same dialog (a quoted tag
+// would not).
+bool writesBack(const ReplacesInfo& info) {
+    auto again = parseReplaces(replacesValue(info));
+    return again && again->callId == info.callId && again->toTag == info.toTag &&
+           again->fromTag == info.fromTag;
+}
+
+// What a REFER of the far end asks us to call, once checked.
+struct ReferTarget {
+    std::string uri;
+    std::optional<ReplacesInfo> replaces;
+};
+
+// The target of a REFER: its one Refer-To must be a SIP or SIPS URI with a host, to be called by
+// INVITE. Of the headers it embeds only Replaces is taken (and must be well formed): any other
+// would let the far end write headers of our request.
+Expected<ReferTarget> referTargetOf(const Message& request) {
+    const auto values = request.headers("Refer-To");
+    if (values.size() != 1)
+        return makeError("not one Refer-To");
+    auto party = parseNameAddr(values.front());
+    if (!party)
+        return makeError("unreadable Refer-To");
+    Uri uri = party->uri;
+    if (!uri.isSip() || uri.host.empty())
+        return makeError("not a SIP target: " + quotedExcerpt(uri.toString()), 603);
+    if (auto method = uri.params.get("method"); method && *method != "INVITE")
+        return makeError("not an INVITE: " + quotedExcerpt(*method), 603);
+    ReferTarget target;
+    for (const auto& [name, value] : uri.headers) {
+        if (!equalsIgnoreCase(name, "Replaces")) {
+            platform::debugLog(QStringLiteral("SIP: REFER target header dropped: ") +
+                               QString::fromStdString(quotedExcerpt(name)));
+            continue;
+        }
+        auto replaces = parseReplaces(value);
+        if (!replaces || target.replaces || !writesBack(*replaces))
+            return makeError("bad Replaces in Refer-To");
+        target.replaces = replaces;
+    }
+    uri.headers.clear();
+    uri.params.remove("method");
+    target.uri = uri.toString();
+    return target;
+}
+
+// The Referred-By of a REFER, which our INVITE passes on (RFC 3892) written anew: a SIP party.
+std::optional<NameAddr> referredByOf(const Message& request) {
+    auto value = request.header("Referred-By");
+    if (!value)
+        return std::nullopt;
+    auto party = parseNameAddr(*value);
+    if (!party || !party->uri.isSip())
+        return std::nullopt;
+    return *party;
 }
 
 } // namespace
@@ -91,9 +152,12 @@ void Call::Private::onReferNotify(const Message& request) {
 }
 
 void Call::Private::onIncomingRefer(const Message& request) {
-    auto referTo = request.header("Refer-To");
-    if (!referTo || !parseNameAddr(*referTo)) {
-        respond(request, 400, "Missing Refer-To");
+    auto target = referTargetOf(request);
+    if (!target) {
+        platform::debugLog(QStringLiteral("SIP: REFER refused: ") +
+                           QString::fromStdString(target.error().reason));
+        const int status = target.error().responseCode;
+        respond(request, status, status == 400 ? "Bad Refer-To" : "");
         return;
     }
     if (incomingRefer || phase != Phase::Confirmed) {
@@ -103,8 +167,7 @@ void Call::Private::onIncomingRefer(const Message& request) {
     incomingRefer = request;
     referAccepted = false;
     referAcceptable = true;
-    emitEvent(CallState::Refer, Originator::Remote,
-              QString::fromStdString(parseNameAddr(*referTo)->uri.toString()));
+    emitEvent(CallState::Refer, Originator::Remote, QString::fromStdString(target->uri));
     referAcceptable = false;
     if (phase == Phase::Ended || !referAccepted) {
         respond(request, 603, "Declined");
@@ -113,6 +176,60 @@ void Call::Private::onIncomingRefer(const Message& request) {
     }
     respond(request, 202);
     sendReferNotify(100, false);
+    std::vector<HeaderLine> headers;
+    QString by = remoteUri;
+    if (auto party = referredByOf(request)) {
+        headers.emplace_back("Referred-By", party->toString());
+        by = QString::fromStdString(party->uri.toString());
+    }
+    if (target->replaces)
+        headers.emplace_back("Replaces", replacesValue(*target->replaces));
+    followRefer(target->uri, std::move(headers), by);
+}
+
+void Call::Private::followRefer(const std::string& target, std::vector<HeaderLine> headers,
+                                const QString& referredBy) {
+    // The far end stops hearing us while we call the target; it hears us again if that fails.
+    heldForTransfer = !localHold && changeHold(true);
+    if (!context.place) {
+        onTransferCallEvent(CallEvent{CallState::Failed, Originator::Local, {}, 503});
+        return;
+    }
+    context.place(target, constraints, [this, &headers, &referredBy](Call& call) {
+        call.d_->inviteHeaders = std::move(headers);
+        call.d_->referrer = &q;
+        call.d_->referredBy = referredBy;
+        transferCall = &call;
+        QObject::connect(&call, &Call::event, &q,
+                         [this](const CallEvent& event) { onTransferCallEvent(event); });
+    });
+}
+
+void Call::Private::onTransferCallEvent(const CallEvent& event) {
+    if (!incomingRefer)
+        return;
+    switch (event.state) {
+    case CallState::Progress:
+        if (event.statusCode > 100 && event.statusCode < 200)
+            sendReferNotify(event.statusCode, false);
+        return;
+    case CallState::Confirmed:
+        sendReferNotify(200, true);
+        // We are with the target now: the far end handed us over, this call is done.
+        sendBye(QStringLiteral("Transferred"));
+        return;
+    case CallState::Failed: {
+        const int status = event.statusCode >= 300                     ? event.statusCode
+                           : event.cause == QStringLiteral("Canceled") ? 487
+                                                                       : 503;
+        sendReferNotify(status, true);
+        if (std::exchange(heldForTransfer, false))
+            changeHold(false);
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void Call::Private::sendReferNotify(int statusCode, bool final) {

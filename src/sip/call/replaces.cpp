@@ -12,9 +12,11 @@ std::string encodeUriComponent(std::string_view text) {
 std::string referToValue(const std::string& target, const std::optional<ReplacesInfo>& replaces) {
     if (!replaces)
         return "<" + target + ">";
-    const std::string value =
-        replaces->callId + ";to-tag=" + replaces->toTag + ";from-tag=" + replaces->fromTag;
-    return "<" + target + "?Replaces=" + encodeUriComponent(value) + ">";
+    return "<" + target + "?Replaces=" + encodeUriComponent(replacesValue(*replaces)) + ">";
+}
+
+std::string replacesValue(const ReplacesInfo& info) {
+    return info.callId + ";to-tag=" + info.toTag + ";from-tag=" + info.fromTag;
 }
 
 std::optional<ReplacesInfo> parseReplaces(std::string_view value) {
@@ -22,7 +24,8 @@ std::optional<ReplacesInfo> parseReplaces(std::string_view value) {
     if (!header)
         return std::nullopt;
     ReplacesInfo info{header->callId, std::string(header->params.get("to-tag").value_or("")),
-                      std::string(header->params.get("from-tag").value_or(""))};
+                      std::string(header->params.get("from-tag").value_or("")),
+                      header->params.has("early-only")};
     if (info.toTag.empty() || info.fromTag.empty())
         return std::nullopt;
     return info;

@@ -48,6 +48,25 @@ TEST_F(Calls, AnOutgoingCallCarriesTonesBothWaysAndEndsInTheHistory) {
     EXPECT_EQ(sip().history().front().direction, app::CallDirection::Outgoing);
 }
 
+// The user records a call: the file in the recordings folder holds both directions, and the
+// call's history entry names it.
+TEST_F(Calls, ARecordedCallKeepsBothDirectionsInItsFile) {
+    auto peer = sipPeer("peer202", "202", {"--answer", "--tone", "600", "--duration", "6"});
+    ASSERT_TRUE(peer->waitPrinted("\"registered\"", 15s));
+    start(Phone::recording("far.wav", 1000));
+    call("202");
+    ASSERT_TRUE(phone->waitCallState("confirmed", 15s) || sip().isConnected());
+    ASSERT_TRUE(spinUntil([&] { return sip().canRecord(); }, 5s));
+    sip().toggleRecording();
+    EXPECT_TRUE(sip().isRecording());
+    ASSERT_TRUE(peer->waitFinished(20s));
+    ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 5s));
+    ASSERT_EQ(sip().history().size(), 1);
+    const QString file = sip().history().front().recording;
+    EXPECT_TRUE(file.startsWith(Rig::dir() + "/recordings/")) << file.toStdString();
+    EXPECT_TRUE(tonesInRecording(file, 1000, 600)) << "both directions: ours 1000, theirs 600";
+}
+
 TEST_F(Calls, AnIncomingCallRingsIsAnsweredAndHeard) {
     start(Phone::recording("far.wav", 1000));
     auto caller = zadiCli(
@@ -203,6 +222,36 @@ TEST_F(Calls, AttendedTransferJoinsTheFarEndToTheConsultedParty) {
     EXPECT_EQ(sip().history().front().number, "202");
     EXPECT_EQ(Rig::proxyLog("FIX: REFER 201 -> 202 Refer-To: <sip:203@pbx.test?Replaces=").size(),
               1);
+}
+
+// 202 calls the phone and transfers it to 203: the phone follows, talks to 203 (tones both ways)
+// with the call screen on the new call, and the history has both legs.
+TEST_F(Calls, BeingTransferredByTheFarEndReachesTheTarget) {
+    start(Phone::recording("far.wav", 1000));
+    auto target =
+        sipPeer("peer203", "203",
+                {"--answer", "--tone", "600", "--expect-tone", "1000", "--duration", "4"});
+    ASSERT_TRUE(target->waitPrinted("\"registered\"", 15s));
+    auto transferor = zadiCli("transferor", "202", {"call", "201", "--transfer-to", "203"});
+    ASSERT_TRUE(spinUntil([&] { return sip().isIncoming(); }, 15s));
+    answer();
+    ASSERT_TRUE(spinUntil([&] { return sip().remoteNumber() == "203"; }, 15s))
+        << phone->callStates.join(' ').toStdString();
+    EXPECT_EQ(sip().transferredBy(), "202");
+    ASSERT_TRUE(transferor->waitFinished(20s));
+    EXPECT_EQ(transferor->exitCode(), 0) << transferor->output().toStdString();
+    EXPECT_TRUE(transferor->printed("\"event\":\"transfer\",\"status\":200,\"final\":true"));
+    ASSERT_TRUE(target->waitFinished(20s));
+    EXPECT_EQ(target->exitCode(), 0) << target->output().toStdString();
+    EXPECT_TRUE(target->printed("\"heard\":true")) << "203 heard the phone";
+    ASSERT_TRUE(spinUntil([&] { return !sip().hasCurrentCall(); }, 10s));
+    // The engine records each call to a file of its own: the call to 203 is the second.
+    EXPECT_TRUE(toneIn(Rig::dir() + "/far-2.wav", 600)) << "the phone heard 203";
+    ASSERT_EQ(sip().history().size(), 2);
+    EXPECT_EQ(sip().history().at(0).number, "203");
+    EXPECT_EQ(sip().history().at(1).number, "202");
+    // Logged once per attempt: the proxy challenges the INVITE.
+    EXPECT_FALSE(Rig::proxyLog("FIX: INVITE 201 -> 203 Referred-By: <sip:202@pbx.test>").isEmpty());
 }
 
 TEST_F(Calls, AnAnswerThatRefusesTheAudioFailsWithItsReason) {

@@ -2,6 +2,7 @@
 
 #include "app/services/central/presence_service.h"
 #include "app/services/telephony/user_agent_line.h"
+#include "media/call_recorder.h"
 #include "platform/app_clock.h"
 #include "platform/debug_log.h"
 #include "rig.h"
@@ -47,6 +48,8 @@ Phone::Phone(Options options)
     deps.acceptInvalidCertificates = true;
     deps.remoteConfig = remoteConfig_.get();
     deps.centralHost = options_.centralHost;
+    deps.recorder = &media::CallRecorder::start;
+    deps.recordingsFolder = Rig::dir() + QStringLiteral("/recordings");
     deps.desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
         media::AudioConstraints constraints;
         constraints.captureDevice = options_.capture;

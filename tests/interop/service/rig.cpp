@@ -137,13 +137,35 @@ std::unique_ptr<Companion> sipPeer(const QString& name, const QString& extension
         name);
 }
 
+namespace {
+
+bool runs(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    spinUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
 bool toneIn(const QString& path, int hz) {
-    QProcess check;
-    check.start(
+    return runs(
         QStringLiteral("python3"),
         {env("ZADI_INTEROP") + QStringLiteral("/tools/wav_tone.py"), path, QString::number(hz)});
-    spinUntil([&] { return check.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
-    return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+}
+
+bool tonesInRecording(const QString& oggPath, int hz, int otherHz) {
+    const QString wav = oggPath + QStringLiteral(".wav");
+    return runs(QStringLiteral("gst-launch-1.0"),
+                {QStringLiteral("-q"), QStringLiteral("filesrc"),
+                 QStringLiteral("location=") + oggPath, QStringLiteral("!"),
+                 QStringLiteral("oggdemux"), QStringLiteral("!"), QStringLiteral("opusdec"),
+                 QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"),
+                 QStringLiteral("wavenc"), QStringLiteral("!"), QStringLiteral("filesink"),
+                 QStringLiteral("location=") + wav}) &&
+           runs(QStringLiteral("python3"),
+                {env("ZADI_INTEROP") + QStringLiteral("/tools/wav_tone.py"), wav,
+                 QString::number(hz), QStringLiteral("--with"), QString::number(otherHz)});
 }
 
 QString rigScenario(const QString& fileName) {

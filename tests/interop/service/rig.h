@@ -62,6 +62,8 @@ std::unique_ptr<Companion> sipPeer(const QString& name, const QString& extension
                                    const QStringList& arguments);
 // Whether `hz` dominates the second half of the WAV recording at `path`.
 bool toneIn(const QString& path, int hz);
+// Whether the second half of the call recording (Ogg Opus) at `oggPath` mixes both tones.
+bool tonesInRecording(const QString& oggPath, int hz, int otherHz);
 
 // sipp as extension `extension` on `port`, registered (synchronously), then playing the
 // scenario in `scenarioText` (the text of a sipp scenario file) for one call.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Tells whether a tone of HZ dominates the second half of a WAV recording, or with
 --throughout, every half second of it (three of its 100 ms blocks) from the tone's first
-appearance to the last second.
+appearance to the last second, or with --with HZ2, whether the second half is a mix of both
+tones (each holds at least a quarter of the energy).
 
-    wav_tone.py FILE HZ [--throughout]
+    wav_tone.py FILE HZ [--throughout | --with HZ2]
 
 Exit 0 when it does, 1 when it does not (another frequency, noise or silence; a gap), 2 when the
 file cannot be read. The part judged is cut into 100 ms Hann-windowed blocks; Goertzel filters at
@@ -85,10 +86,24 @@ def throughout(path, samples, rate, hz):
     return 0
 
 
+MIN_MIXED_SHARE = 0.25
+
+
+def mixed(path, samples, rate, tones):
+    """0 when each of the tones holds a quarter of the energy of the second half."""
+    half = samples[len(samples) // 2:]
+    shares = [tone_share(half, rate, hz) for hz in tones]
+    ok = all(share >= MIN_MIXED_SHARE and level > MIN_LEVEL_DB for share, level in shares)
+    words = ", ".join(f"{hz:g} Hz share={share:.2f}" for hz, (share, _) in zip(tones, shares))
+    print(f"wav_tone: {path} {words}: {'both there' if ok else 'not a mix of both'}")
+    return 0 if ok else 1
+
+
 def main(argv):
     whole = argv[3:] == ["--throughout"]
-    if len(argv) != 3 and not whole:
-        print("usage: wav_tone.py FILE HZ [--throughout]", file=sys.stderr)
+    other = float(argv[4]) if len(argv) == 5 and argv[3] == "--with" else None
+    if len(argv) != 3 and not whole and other is None:
+        print("usage: wav_tone.py FILE HZ [--throughout | --with HZ2]", file=sys.stderr)
         return 2
     try:
         hz = float(argv[2])
@@ -101,6 +116,8 @@ def main(argv):
         return 2
     if whole:
         return throughout(argv[1], samples, rate, hz)
+    if other is not None:
+        return mixed(argv[1], samples, rate, [hz, other])
     dominant, share, level = heard(samples[len(samples) // 2:], rate, hz)
     print(f"wav_tone: {argv[1]} {hz:g} Hz share={share:.2f} level={level:.1f} dBFS "
           f"({rate} Hz, {len(samples) / rate:.2f} s): {'dominant' if dominant else 'not dominant'}")

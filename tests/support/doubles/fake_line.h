@@ -78,6 +78,8 @@ public:
         refers.push_back({target, replaces});
         return referAccepted;
     }
+    void acceptRefer() override { ++refersAccepted; }
+    QString takesOverFrom() const override { return takesOver; }
     media::MediaSession* media() const override { return mediaSession; }
 
     struct Refer {
@@ -89,6 +91,8 @@ public:
     QStringList ops;
     std::vector<Refer> refers;
     bool referAccepted = true;
+    int refersAccepted = 0;
+    QString takesOver;
     media::MediaSession* mediaSession = nullptr;
     QString sipCallId_;
     QString localTag_;

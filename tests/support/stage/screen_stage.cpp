@@ -100,6 +100,14 @@ void ScreenStage::build() {
     deps.lines = lines.factory();
     deps.remoteConfig = remoteConfig_.get();
     deps.centralHost = centralHost();
+    deps.recordingsFolder = recordings_.path();
+    deps.recorder = [](media::MediaSession&, const std::string&,
+                       std::string&) -> std::unique_ptr<media::Recording> {
+        struct Done final : media::Recording {
+            bool finish() override { return true; }
+        };
+        return std::make_unique<Done>();
+    };
     sip_ = std::make_unique<app::SipService>(std::move(deps));
     boot_ = std::make_unique<app::AppBoot>(*sip_, *contacts_, false);
     app::SipService::setInstance(sip_.get());
@@ -202,6 +210,18 @@ void ScreenStage::callEvent(const QString& state, bool local) {
         return;
     line->reportCall(call_, stateNamed(state),
                      local ? sip::Originator::Local : sip::Originator::Remote);
+}
+
+void ScreenStage::transferredTo(const QString& name, const QString& user) {
+    app::test::FakeLine* line = activeLine();
+    if (!line || !call_)
+        return;
+    line->reportCall(call_, CallState::Refer);
+    auto target = newCall(sip::CallDirection::Outgoing, name, user);
+    target->takesOver = call_->id();
+    call_ = target;
+    line->reportCall(target, CallState::CallInitiation, sip::Originator::Local);
+    line->reportCall(target, CallState::Progress);
 }
 
 void ScreenStage::consult(const QString& user, bool answered) {

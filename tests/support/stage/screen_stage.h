@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantList>
 
@@ -50,6 +51,9 @@ public:
     // "muted", "unmuted", "ended", "failed"), from the far end, or from our side when `local`
     // (our own hold, mute).
     Q_INVOKABLE void callEvent(const QString& state, bool local = false);
+    // The far end of the current call transfers it to `user` (a REFER the phone follows): the
+    // call placed for it takes over, ringing at the target.
+    Q_INVOKABLE void transferredTo(const QString& name, const QString& user);
     // Starts an attended transfer to `user`; the consultation call rings, or is answered.
     Q_INVOKABLE void consult(const QString& user, bool answered);
     // Statistics the current call's media reports from now on; like the engine's, they always
@@ -132,6 +136,8 @@ private:
     std::shared_ptr<app::test::FakeCall> newCall(sip::CallDirection direction, const QString& name,
                                                  const QString& user);
 
+    // Recordings "made" by the stage go nowhere; their folder is a temporary one.
+    QTemporaryDir recordings_;
     std::unique_ptr<app::RemoteConfig> remoteConfig_;
     std::unique_ptr<app::ContactsService> contacts_;
     std::unique_ptr<app::AudioDevices> audio_;

@@ -33,8 +33,8 @@ inline ::testing::AssertionResult isSilent(const Heard& heard) {
 class CallMedia : public ::testing::Test {
 protected:
     void SetUp() override {
-        pulse_ = std::make_unique<PulseDaemon>(
-            std::vector<std::string>{"mic_a", "mic_b", "spk_a", "spk_b", "spk_b2"});
+        pulse_ = std::make_unique<PulseDaemon>(std::vector<std::string>{
+            "mic_a", "mic_b", "spk_a", "spk_b", "spk_b2", "spk_c", "spk_d"});
         ASSERT_TRUE(pulse_->running()) << "pulseaudio did not start";
         engine_ = std::make_unique<MediaEngine>(loopbackSettings(), clock_);
     }

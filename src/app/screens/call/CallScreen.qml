@@ -93,6 +93,29 @@ ScreenPage {
                 color: Theme.colors.onSurfaceVariant
                 Accessible.role: Accessible.StaticText
             }
+            SemanticText {
+                objectName: "recordingIndicator"
+                visible: SipService.isRecording
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "● Gravando"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.colors.error
+                Accessible.role: Accessible.StaticText
+            }
+            SemanticText {
+                objectName: "transferredBy"
+                visible: text.length > 0
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: CallRules.transferredByText(SipService.transferredBy)
+                font.pixelSize: 13
+                color: Theme.colors.onSurfaceVariant
+                Accessible.role: Accessible.StaticText
+            }
             Row {
                 id: qualityRow
                 objectName: "qualityRow"
@@ -226,6 +249,16 @@ ScreenPage {
                     glyph: Icons.phoneForwarded
                     caption: "Transferir"
                     onClicked: transferDialog.openEmpty()
+                }
+                ToggleButton {
+                    objectName: "record"
+                    visible: SipService.isRecording || (SipService.recordingAvailable && screen.call !== null && screen.call.isConnected)
+                    width: 76
+                    glyph: SipService.isRecording ? Icons.stop : Icons.record
+                    caption: SipService.isRecording ? "Parar" : "Gravar"
+                    checkable: true
+                    on: SipService.isRecording
+                    onClicked: SipService.toggleRecording()
                 }
             }
             ActionButton {

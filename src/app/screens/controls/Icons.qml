@@ -54,6 +54,7 @@ QtObject {
     readonly property string ringing: "\ue7f7"
     readonly property string equalizer: "\ue1b8"
     readonly property string stop: "\ue047"
+    readonly property string record: "\ue061"
     readonly property string play: "\ue037"
     readonly property string undo: "\ue166"
     readonly property string phone: "\ue0cd"

@@ -70,6 +70,13 @@ ItemDelegate {
             }
         }
         IconButton {
+            objectName: "recordingButton"
+            visible: !!row.entry.recording
+            glyph: Icons.play
+            tip: "Ouvir gravação"
+            onClicked: Qt.openUrlExternally(HistoryRules.fileUrl(row.entry.recording))
+        }
+        IconButton {
             objectName: "redialButton"
             glyph: Icons.call
             tip: "Ligar para " + row.entry.label

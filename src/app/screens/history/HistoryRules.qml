@@ -7,6 +7,10 @@ QtObject {
     function _two(n) {
         return (n < 10 ? "0" : "") + n;
     }
+    // The file: URL of a local path, each part escaped ("#", "?" and "%" included).
+    function fileUrl(path) {
+        return "file://" + path.split("/").map(encodeURIComponent).join("/");
+    }
     // "Hoje 09:05" on today's date, else "03/11 14:30" (local time, never the year).
     function fmtTime(time, now) {
         const t = new Date(time);

@@ -47,6 +47,12 @@ public:
     virtual void sendDtmf(const QString& tones) = 0;
     // False when the REFER could not be sent.
     virtual bool refer(const QString& target, const std::optional<sip::ReplacesInfo>& replaces) = 0;
+    // Follows the far end's REFER: only from the handler of its Refer event (see sip::Call), else
+    // the REFER is declined.
+    virtual void acceptRefer() = 0;
+    // The id of the call this one takes over: the call whose far end transferred us here (a
+    // REFER we followed) or the one an INVITE with Replaces named. "" for any other call.
+    virtual QString takesOverFrom() const = 0;
     // The call's media; null before it exists and after the end.
     virtual media::MediaSession* media() const = 0;
 };

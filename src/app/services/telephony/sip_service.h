@@ -20,6 +20,7 @@
 #include "app/models/startup_instance.h"
 #include "app/services/telephony/blf_state.h"
 #include "app/services/telephony/call.h"
+#include "app/services/telephony/call_recording.h"
 #include "app/services/telephony/line.h"
 #include "platform/clock.h"
 
@@ -67,6 +68,11 @@ class SipService : public QObject, public StartupInstance<SipService> {
     Q_PROPERTY(bool consultConfirmed READ consultConfirmed NOTIFY consultChanged)
     Q_PROPERTY(QString consultStatusText READ consultStatusText NOTIFY consultChanged)
     Q_PROPERTY(QString consultTarget READ consultTarget NOTIFY consultChanged)
+    // Who handed the current call to us (a transfer by the far end of our previous call); "".
+    Q_PROPERTY(QString transferredBy READ transferredBy NOTIFY currentCallChanged)
+    // The current call is being recorded; whether this phone records calls at all.
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY recordingChanged)
+    Q_PROPERTY(bool recordingAvailable READ recordingAvailable CONSTANT)
     // The monitored extensions; their lamps are BlfLamps' rows.
     Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY lampsChanged)
     // The history; the screen's list is CallHistoryList.
@@ -105,6 +111,10 @@ public:
         QString centralHost;
         // Lines accept a WebSocket certificate that fails verification (build setting).
         bool acceptInvalidCertificates = false;
+        // Records the current call when the user asks; none: the call screen offers no
+        // recording. Files go to `recordingsFolder` ("" for defaultRecordingsFolder()).
+        CallRecorderFactory recorder;
+        QString recordingsFolder;
     };
 
     explicit SipService(Dependencies dependencies, QObject* parent = nullptr);
@@ -188,6 +198,15 @@ public:
     bool consultConfirmed() const { return s_.consultConfirmed; }
     QString consultStatusText() const;
     QString consultTarget() const;
+    QString transferredBy() const { return transferredBy_; }
+
+    // Recording (sip_service_recording.cpp): starts recording the answered current call into a
+    // new file of the recordings folder, or stops; the call's history entry names the file.
+    Q_INVOKABLE void toggleRecording();
+    bool isRecording() const { return recording_ != nullptr; }
+    bool recordingAvailable() const { return bool(deps_.recorder); }
+    // An answered current call with media, and a recorder.
+    bool canRecord() const;
 
     // Busy lamps.
     QStringList blfExts() const { return s_.blfExts; }
@@ -247,6 +266,8 @@ signals:
     void lampsChanged();
     // The call history changed.
     void historyChanged();
+    // A recording of the current call started or stopped.
+    void recordingChanged();
     // The current call failed before it was answered, for the reason given (a status line such
     // as "488 Not Acceptable Here", or why the media could not start).
     void callFailed(const QString& reason);
@@ -324,6 +345,13 @@ private:
     bool handleConsultEvent(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                             const sip::CallEvent& event);
     void continueConsultation(const SipAccount& account);
+    // The far end of the current call transferred it (sip_service_transfer.cpp): a REFER we
+    // follow, and the call that then takes the current one over (ours, placed for the REFER,
+    // or an INVITE with Replaces naming the current call).
+    void followTransfer(const std::shared_ptr<PhoneCall>& call);
+    void handOverTo(const SipAccount& account, const std::shared_ptr<PhoneCall>& successor);
+    // Completes the recording under way; its file is kept for the call's history entry.
+    void stopRecording();
     void endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                         const sip::CallEvent& event);
     void replaceUnansweredCall();
@@ -410,6 +438,15 @@ private:
     Call* current_ = nullptr;
     // How the last call ended.
     sip::CallState lastCallEnd_ = sip::CallState::None;
+    // Who handed the current call to us, and who is handing the next one over; whether the
+    // current call took another over (it never rings).
+    QString transferredBy_;
+    QString handingOver_;
+    bool tookOver_ = false;
+    // The recording of the current call, and the last file completed for it.
+    std::unique_ptr<media::Recording> recording_;
+    QString recordingFile_;
+    QString recordedFile_;
     platform::TimerHandle blfPacer_;
     std::map<QString, platform::WallTime> lastReregister_;
     std::unique_ptr<AccountPasswords> passwords_;

@@ -135,13 +135,23 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         applyDevices(call, 15);
     if (handleConsultEvent(account, call, event) || releasedByTransfer(*call))
         return;
+    if (state == CallState::Refer) {
+        followTransfer(call);
+        return;
+    }
+    // A call that takes the current one over is its continuation, not a newcomer.
+    const bool takingOver = state == CallState::CallInitiation && current_ && !isCurrent(*call) &&
+                            call->takesOverFrom() == current_->id();
+    if (takingOver)
+        handOverTo(account, call);
     if (state == CallState::Ended || state == CallState::Failed) {
         if (isCurrent(*call))
             endCurrentCall(account, call, event);
         return;
     }
     const bool incoming = call->direction() == sip::CallDirection::Incoming;
-    if (s_.dnd && incoming && state == CallState::CallInitiation && !isCurrent(*call)) {
+    if (s_.dnd && incoming && state == CallState::CallInitiation && !isCurrent(*call) &&
+        !takingOver) {
         // Rejected before anything else, so a call already on the screen stays as it is.
         call->hangup();
         return;
@@ -155,10 +165,15 @@ void SipService::_onCall(const SipAccount& account, const std::shared_ptr<PhoneC
         }
         replaceUnansweredCall();
     }
-    if (!current_)
+    if (!current_) {
+        transferredBy_ = std::exchange(handingOver_, {});
+        tookOver_ = takingOver;
         showCall(call, lineOf(account.id));
+    }
     Call& shown = *current_;
-    if (incoming && (state == CallState::CallInitiation || state == CallState::Progress))
+    // A call taking over ours is answered by the line itself, without ringing.
+    if (incoming && (state == CallState::CallInitiation || state == CallState::Progress) &&
+        !tookOver_)
         ringFor(account, call);
     switch (state) {
     case CallState::Stream:
@@ -209,7 +224,10 @@ void SipService::replaceUnansweredCall() {
 
 void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr<PhoneCall>& call,
                                 const sip::CallEvent& event) {
+    stopRecording();
     _recordHistory(*current_);
+    transferredBy_.clear();
+    recordedFile_.clear();
     current_->finish();
     _stopStatsSampling(account, call);
     if (s_.incomingShown && deps_.desktop.withdrawIncoming)

@@ -21,6 +21,7 @@ void SipService::_recordHistory(const Call& call) {
     entry.displayName = call.phone()->remoteDisplayName();
     entry.direction = call.isIncoming() ? CallDirection::Incoming : CallDirection::Outgoing;
     entry.time = call.startedAt();
+    entry.recording = recordedFile_;
     s_.historyEntries.prepend(entry);
     _persistHistory();
     emit historyChanged();

@@ -7,7 +7,8 @@
 //   sip_service_calls.cpp     placing and answering calls, every call event, hold, mute, DTMF
 //   call.cpp                  the call on the screen, with its own signals (a class of its own)
 //   call_quality.cpp          the quality estimate the call shows from its media figures
-//   sip_service_transfer.cpp  blind and attended transfer
+//   sip_service_transfer.cpp  blind and attended transfer, and being transferred
+//   sip_service_recording.cpp recording the current call
 //   sip_service_blf.cpp       busy-lamp subscriptions and NOTIFY bodies
 //   sip_service_history.cpp   the call history
 //   sip_service_remote.cpp    remote accounts and settings, device registration, trunk watch,
@@ -16,6 +17,8 @@
 // and what they share below.
 
 #include "app/services/telephony/sip_service.h"
+
+#include <QDateTime>
 
 namespace zadi::app {
 
@@ -33,6 +36,11 @@ struct SipService::AccountConn {
     }
 };
 
+inline QDateTime dateTimeOf(platform::WallTime time) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+}
+
 namespace sip_service_text {
 inline const QString offline = QStringLiteral("Desconectado");
 inline const QString badPassword = QStringLiteral("Senha inválida");
@@ -40,6 +48,7 @@ inline const QString online = QStringLiteral("Online");
 inline const QString registering = QStringLiteral("Registrando…");
 inline const QString registrationFailed = QStringLiteral("Falha no registro");
 inline const QString passwordNeeded = QStringLiteral("Senha necessária");
+inline const QString recordingFailed = QStringLiteral("Não foi possível gravar: ");
 inline const QString consulting = QStringLiteral("Em consulta");
 inline const QString callingAttendant = QStringLiteral("Chamando atendente…");
 inline const QString badProvisioning = QStringLiteral("provisionamento inválido");

@@ -186,6 +186,31 @@ void SipService::attendedCancel() {
     emit consultChanged();
 }
 
+void SipService::followTransfer(const std::shared_ptr<PhoneCall>& call) {
+    // Only the call on the screen, once answered, and not while we are transferring it ourselves;
+    // the line checked that the REFER came inside that call's dialog.
+    if (!isCurrent(*call) || !current_->isConnected() || s_.consultCall || s_.awaitingConsult)
+        return;
+    call->acceptRefer();
+}
+
+void SipService::handOverTo(const SipAccount& account,
+                            const std::shared_ptr<PhoneCall>& successor) {
+    const auto previous = currentPhone();
+    if (!previous)
+        return;
+    platform::debugLog(QStringLiteral("chamada ") + previous->id() + QStringLiteral(" passa a ") +
+                       successor->id());
+    releasedCalls_.push_back(previous->id());
+    if (releasedCalls_.size() > kReleasedCallsKept)
+        releasedCalls_.removeFirst();
+    const QString by = current_->remoteName();
+    // The previous call is recorded now, as handed over; its own end comes later and is ignored.
+    endCurrentCall(account, previous,
+                   {CallState::Ended, sip::Originator::Remote, QStringLiteral("Transferred")});
+    handingOver_ = by;
+}
+
 QString SipService::consultStatusText() const {
     return s_.consultConfirmed ? text::consulting : text::callingAttendant;
 }

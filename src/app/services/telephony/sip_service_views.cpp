@@ -25,11 +25,6 @@ QVariantMap accountMap(const SipAccount& account) {
     };
 }
 
-QDateTime dateTimeOf(platform::WallTime time) {
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
-
 } // namespace
 
 QVariantList SipService::accountList() const {
@@ -63,6 +58,7 @@ QVariantList SipService::historyList() const {
             {QStringLiteral("durationMs"), double(entry.duration.count())},
             {QStringLiteral("connected"), entry.connected},
             {QStringLiteral("label"), entry.label()},
+            {QStringLiteral("recording"), entry.recording},
         });
     return list;
 }

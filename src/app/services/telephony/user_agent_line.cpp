@@ -18,6 +18,10 @@ public:
         : call_(call)
         , direction_(call->direction()) {
         remember();
+        // Known when the call is announced; the other call may be gone later.
+        if (sip::Call* other =
+                call->transferredFrom() ? call->transferredFrom() : call->replacedCall())
+            takesOverFrom_ = other->id();
     }
 
     // Takes what the call tells now (its dialog is filled in as it progresses).
@@ -73,6 +77,11 @@ public:
     bool refer(const QString& target, const std::optional<sip::ReplacesInfo>& replaces) override {
         return call_ && call_->refer(target, replaces);
     }
+    void acceptRefer() override {
+        if (call_)
+            call_->acceptRefer();
+    }
+    QString takesOverFrom() const override { return takesOverFrom_; }
     media::MediaSession* media() const override { return call_ ? call_->media() : nullptr; }
 
 private:
@@ -84,6 +93,7 @@ private:
     QString sipCallId_;
     QString localTag_;
     QString remoteTag_;
+    QString takesOverFrom_;
 };
 
 } // namespace

@@ -72,6 +72,8 @@ protected:
         deps.lines = lines.factory();
         deps.centralHost = QStringLiteral("central.test");
         deps.remoteConfig = remoteConfig;
+        deps.recorder = recorder;
+        deps.recordingsFolder = recordingsFolder;
         SipService::Desktop& desktop = deps.desktop;
         desktop.callConstraints = [this]() -> QCoro::Task<media::AudioConstraints> {
             co_await clock.sleep(constraintsDelay);
@@ -150,6 +152,9 @@ protected:
     // How long reading the devices for a call takes, on the manual clock.
     platform::Duration constraintsDelay{0};
     std::vector<int> deviceSelections;
+    // What make() gives the service to record calls with, and where.
+    CallRecorderFactory recorder;
+    QString recordingsFolder;
     QStringList desktopLog;
     int notifications = 0;
     // The short messages the service asked the window to show.

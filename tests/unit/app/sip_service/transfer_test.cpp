@@ -265,5 +265,58 @@ TEST_F(TransferTest, AConsultationPlacedAfterTheHeldCallEndedIsAnOrdinaryCall) {
     EXPECT_TRUE(service->hasCurrentCall());
 }
 
+// The far end of our call transfers us: the line follows the REFER, and the call it places (or an
+// INVITE with Replaces for our call) carries on as the current call, with both legs in the history.
+TEST_F(TransferTest, BeingTransferredCarriesOnWithTheNewCallAndRecordsBothLegs) {
+    clock.advance(10s);
+    wait(service->attendedStart("204"));
+    line->reportCall(held, CallState::Refer);
+    EXPECT_EQ(held->refersAccepted, 0) << "not while we transfer it ourselves";
+    service->attendedCancel();
+    line->reportCall(held, CallState::Refer);
+    EXPECT_EQ(held->refersAccepted, 1);
+
+    const auto target = outgoing("to-209", "209");
+    target->takesOver = held->id();
+    line->reportCall(target, CallState::CallInitiation, sip::Originator::Local);
+    ASSERT_EQ(service->history().size(), 1) << "the first leg ends as it is handed over";
+    EXPECT_EQ(service->history().front().number, "203");
+    EXPECT_EQ(service->history().front().duration, 10s);
+    EXPECT_EQ(service->remoteNumber(), "209");
+    EXPECT_EQ(service->transferredBy(), "Maria");
+    EXPECT_EQ(target->hangups, 0) << "a continuation, not a second call";
+    line->reportCall(held, CallState::Ended, sip::Originator::Local, "Transferred");
+    EXPECT_EQ(service->remoteNumber(), "209") << "the old leg's end leaves the screen alone";
+    line->reportCall(target, CallState::Confirmed);
+    clock.advance(4s);
+    line->reportCall(target, CallState::Ended);
+    ASSERT_EQ(service->history().size(), 2);
+    EXPECT_EQ(service->history().front().number, "209");
+    EXPECT_EQ(service->history().front().duration, 4s);
+    EXPECT_EQ(service->transferredBy(), "");
+}
+
+TEST_F(TransferTest, AReplacingCallTakesOverWithoutRingingEvenInDoNotDisturb) {
+    wait(service->setDnd(true));
+    const auto stranger = incoming("other-1", "João", "205");
+    line->reportCall(stranger, CallState::CallInitiation);
+    EXPECT_EQ(stranger->hangups, 1) << "a newcomer still gets 480";
+    line->reportCall(stranger, CallState::Failed, sip::Originator::Local, "Rejected");
+    desktopLog.clear();
+
+    const auto replacing = incoming("repl-1", "Pedro", "206");
+    replacing->takesOver = held->id();
+    line->reportCall(replacing, CallState::CallInitiation);
+    line->reportCall(replacing, CallState::Progress, sip::Originator::Local);
+    EXPECT_EQ(replacing->hangups, 0);
+    EXPECT_FALSE(desktopLog.contains(QStringLiteral("ring")));
+    EXPECT_EQ(service->remoteNumber(), "206");
+    EXPECT_EQ(service->transferredBy(), "Maria");
+    line->reportCall(replacing, CallState::Confirmed);
+    EXPECT_TRUE(service->isConnected());
+    ASSERT_EQ(service->history().size(), 1);
+    EXPECT_EQ(service->history().front().number, "203");
+}
+
 } // namespace
 } // namespace zadi::app::test

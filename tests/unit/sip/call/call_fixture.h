@@ -27,6 +27,11 @@ inline std::string farSdp(const std::string& direction = "sendrecv", int version
            farFingerprint() + "\r\na=" + direction + "\r\n";
 }
 
+// The media direction a message's description asks for ("sendonly", ...).
+inline std::string directionOf(const Message& m) {
+    return std::string(media::sdp::directionName(media::sdp::direction(m.body())));
+}
+
 struct SeenEvent {
     CallState state;
     Originator originator;

@@ -10,10 +10,6 @@ using namespace std::chrono_literals;
 
 using InDialogTest = CallFixture;
 
-std::string directionOf(const Message& m) {
-    return std::string(media::sdp::directionName(media::sdp::direction(m.body())));
-}
-
 TEST_F(InDialogTest, HoldAndResumeByReinviteWithEventsWhenAnswered) {
     Call* call = confirmedOutgoing();
     ASSERT_TRUE(call->hold());
