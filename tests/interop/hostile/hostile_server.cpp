@@ -2,8 +2,6 @@
 
 #include <QCryptographicHash>
 
-#include <sys/socket.h>
-
 namespace zadi::hostile {
 
 namespace {
@@ -54,24 +52,7 @@ void HostileServer::onConnection() {
         toStream_ = streamed_ = 0;
         QObject::connect(socket_, &QTcpSocket::readyRead, [this] { onRead(); });
         QObject::connect(socket_, &QTcpSocket::bytesWritten, [this] { pump(); });
-        QObject::connect(socket_, &QTcpSocket::errorOccurred, [this] { onError(); });
     }
-}
-
-void HostileServer::onError() {
-    // A phone that stops reading a frame past its limit sends its Close frame and ends the
-    // connection with what we streamed still unread, so its end resets it. When our next write
-    // meets the reset first, Qt drops the connection at once, without reading what arrived
-    // before the reset: the Close frame would be lost. Read it here, while the connection is
-    // still open.
-    if (!upgraded_ || socket_->socketDescriptor() < 0)
-        return;
-    in_ += socket_->readAll();
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(static_cast<int>(socket_->socketDescriptor()), buffer,
-                                    sizeof buffer, MSG_DONTWAIT)) > 0;)
-        in_.append(buffer, got);
-    readFrames();
 }
 
 void HostileServer::onRead() {

@@ -41,7 +41,6 @@ public:
 private:
     void onConnection();
     void onRead();
-    void onError();
     void readFrames();
     void pump();
     void frame(int opcode, const QByteArray& payload);
