@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Answers N calls with the release command-line phone capturing from its sound server's
+# Answers CALLS calls with the release command-line phone capturing from its sound server's
 # microphone and counts the calls whose caller heard nothing from it (a capture source that never
-# started). Needs root (network namespace) and the release build in build-bench.
-#   bash bench/app/answer_audio.sh [calls]
+# started). Needs root (network namespace) and a release build (make bench makes build-bench).
+#   bash bench/app/answer_audio.sh BUILD [CALLS]
 set -uo pipefail
 source "$(dirname "$0")/rig_env.sh"
-BUILD=${BUILD:-$PWD/build-bench} N=${1:-15}
+BUILD="$(cd "${1:?build folder}" && pwd)" N=${2:-15}
 in_namespace "$@"
 CLI="$BUILD/tools/zadi-cli/zadi-cli" OUT="$ZADI_BENCH_DIR/answer-audio"
 mkdir -p "$OUT"
