@@ -94,7 +94,7 @@ package: deps-package build
 bench: deps-bench
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quorvix-zadi lamp_storm_bench call_screen_bench \
-		panel_bench zadi-floor-window zadi-cli
+		panel_bench zadi-floor-window zadi-cli lossy_link_bench
 	@bash bench/app/run.sh $(BENCH_BUILD)
 
 # The real program on the rig for SOAK_MINUTES (60): a call a minute with auto-answer, every

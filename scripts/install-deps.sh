@@ -16,6 +16,7 @@ run_pkgs=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtqml qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt-labs-platform
   libqt6svg6 qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 nlohmann-json3-dev libssl-dev zlib1g-dev
   fonts-roboto fonts-material-design-icons-iconfont

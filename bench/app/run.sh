@@ -5,7 +5,8 @@
 # far end's first audio over many calls, and the program beside linphone-desktop in one call
 # (see README.md).
 #   bench/app/run.sh BUILD [lamps] [screens] [idle] [floor] [calls] [cli-calls]
-#                    [cli-calls-pipewire] [first-audio] [linphone-call]   (all when none is named)
+#                    [cli-calls-pipewire] [first-audio] [lossy] [linphone-call]
+#                    (all when none is named)
 # Needs root (network namespace) for all but lamps. The environment passes through, e.g.
 # ZADI_BENCH_RUNS (idle starts, default 5), ZADI_BENCH_CALLS (default 5),
 # ZADI_BENCH_CLI_CALLS (default 3), ZADI_BENCH_FIRST_AUDIO_CALLS (default 40 each way),
@@ -15,7 +16,8 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="$(cd "${1:?usage: run.sh BUILD [PART...]}" && pwd)"
 shift
 parts=("$@")
-[[ ${#parts[@]} -gt 0 ]] || parts=(lamps screens idle floor calls cli-calls cli-calls-pipewire first-audio linphone-call)
+[[ ${#parts[@]} -gt 0 ]] ||
+  parts=(lamps screens idle floor calls cli-calls cli-calls-pipewire first-audio lossy linphone-call)
 rc=0
 for part in "${parts[@]}"; do
   echo "== $part ($(uptime | sed 's/.*load/load/'))"
@@ -37,6 +39,7 @@ for part in "${parts[@]}"; do
         rc=1 ;;
     first-audio) bash "$HERE/first_audio.sh" "$BUILD" "${ZADI_BENCH_FIRST_AUDIO_CALLS:-40}" || rc=1 ;;
     linphone-call) bash "$HERE/linphone_call.sh" "$BUILD" "${ZADI_BENCH_LINPHONE_CALLS:-3}" 30 || rc=1 ;;
+    lossy) "$BUILD/bench/lossy_link_bench" 2>&1 | grep -v '^\*\*\*WARNING' || rc=1 ;;
     *) echo "unknown part: $part" >&2; rc=2 ;;
   esac
 done

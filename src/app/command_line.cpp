@@ -44,6 +44,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& profil
         } else if (argument == QLatin1String("--version")) {
             line.action = CommandLine::Action::Version;
             return line;
+        } else if (argument == QLatin1String("--hidden")) {
+            line.startHidden = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.action = CommandLine::Action::Help;
             return line;
@@ -97,6 +99,8 @@ QString commandLineHelp() {
         "                   usa a central em URL (wss://HOST:8443, ou só HOST) nesta execução;\n"
         "                   \"\" para nenhuma. Sem a opção vale central_server_url do arquivo\n"
         "                   de configurações, e sem ela a central desta versão, se houver\n"
+        "  --hidden         abre sem mostrar a janela (como no início da sessão); o ícone na\n"
+        "                   bandeja ou uma nova execução a mostra\n"
         "  --version        mostra a versão e sai\n"
         "  -h, --help       mostra esta ajuda e sai\n");
 }

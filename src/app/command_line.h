@@ -2,7 +2,8 @@
 // What the program's command line asks for, read before the window exists. Options:
 // --version, -h/--help, --profile DIR (also --profile=DIR; without it the ZADI_PROFILE
 // environment variable), --provision FILE (also --provision=FILE), --central-server URL (also
-// --central-server=URL; an empty URL names none). Every other argument stays
+// --central-server=URL; an empty URL names none), --hidden (start without showing the window,
+// as the login autostart does). Every other argument stays
 // for the desktop shell, which dials the links among them and ignores the rest; after "--"
 // nothing is read as an option.
 
@@ -26,6 +27,8 @@ struct CommandLine {
     QString provisionFile{};
     // The central server of this run as a URL ("" for none); absent when not given.
     std::optional<QString> centralServer{};
+    // Start with the window hidden (the status icon, or a second launch, shows it).
+    bool startHidden = false;
 
     bool operator==(const CommandLine&) const = default;
 };

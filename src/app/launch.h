@@ -52,6 +52,8 @@ public:
     // The central server named on the command line ("" for none); absent when not named.
     const std::optional<QString>& centralServer() const { return commandLine_.centralServer; }
     host::ShellChannelHost& shellHost() { return shellHost_; }
+    // --hidden: the window stays hidden at start where a status icon can show it.
+    bool startHidden() const { return commandLine_.startHidden; }
 
 private:
     CommandLine commandLine_;

@@ -7,15 +7,20 @@
 #include "app/services/audio/default_output_player.h"
 #include "app/services/audio/desktop_call.h"
 #include "app/services/audio/incoming_call_notice.h"
+#include "app/services/audio/missed_call_notice.h"
 #include "app/services/central/gateway_service.h"
 #include "app/services/central/presence_service.h"
 #include "app/services/central/provisioning.h"
 #include "app/services/central/remote_config.h"
 #include "app/services/contacts/contacts_service.h"
+#include "app/services/desktop/app_lifetime.h"
 #include "app/services/desktop/app_links.h"
 #include "app/services/desktop/desktop_shell.h"
 #include "app/services/desktop/fcm_service.h"
+#include "app/services/desktop/mpris_player.h"
+#include "app/services/desktop/phone_keys.h"
 #include "app/services/setup/app_boot.h"
+#include "app/services/telephony/call_controls_of.h"
 #include "app/services/telephony/sip_service.h"
 #include "app/services/telephony/user_agent_line.h"
 #include "host/audio_channel.h"
@@ -23,12 +28,14 @@
 #include "media/call_recorder.h"
 #include "media/media_engine.h"
 #include "platform/app_clock.h"
+#include "platform/autostart_entry.h"
 #include "platform/debug_log.h"
 #include "platform/device_info.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/qt_window_manager.h"
 #include "platform/resume_watcher.h"
 #include "platform/settings_preferences.h"
+#include "platform/termination_signals.h"
 #include "platform/token_protector.h"
 
 #include <QCoro/QCoroQml>
@@ -130,6 +137,7 @@ struct Program::Parts {
     AudioDevices audio{audioChannel, preferences, clock, host::ringtonePath()};
     DefaultOutputPlayer fallbackRinger{clock};
     IncomingCallNotice notice;
+    MissedCallNotice missedNotice;
     RemoteConfig remoteConfig{remoteConfigDependencies(preferences, tokenProtector, centralServer)};
     // Making the media engine loads GStreamer and the DTLS certificate that every call shares,
     // a few hundred milliseconds of processor that nothing needs before the first call: it is
@@ -145,6 +153,11 @@ struct Program::Parts {
     ContactsService contacts{preferences};
     std::unique_ptr<AppBoot> boot;
     platform::ResumeWatcher resume;
+    platform::AutostartEntry autostart{QCoreApplication::applicationFilePath()};
+    std::unique_ptr<AppLifetime> lifetime;
+    platform::TerminationSignals termination;
+    std::unique_ptr<MprisPlayer> mpris;
+    std::unique_ptr<PhoneKeys> phoneKeys;
     QQmlApplicationEngine engine;
     bool started = false;
 };
@@ -164,6 +177,10 @@ SipService::Desktop desktopOf(Program::Parts& p) {
         notice.announce(user, name, number);
     };
     desktop.withdrawIncoming = [&notice = p.notice] { notice.withdraw(); };
+    desktop.announceMissed = [&notice = p.missedNotice](QString user, QString name,
+                                                        QString number) {
+        notice.announce(user, name, number);
+    };
     desktop.applyRemoteAudio = [&audio = p.audio](QVariantMap settings) {
         return audio.applyRemote(std::move(settings));
     };
@@ -214,6 +231,8 @@ Program::Program(Launch& launch)
                      [sip = p.sip.get()] { sip->answer(); });
     QObject::connect(&p.notice, &IncomingCallNotice::declineRequested, p.sip.get(),
                      &SipService::hangup);
+    QObject::connect(&p.missedNotice, &MissedCallNotice::callBackRequested, p.sip.get(),
+                     [sip = p.sip.get()](const QString& number) { sip->call(number); });
     QObject::connect(&p.resume, &platform::ResumeWatcher::resumed, p.sip.get(),
                      &SipService::resumed);
     // The status line the window shows goes to the debug log whenever it changes.
@@ -223,6 +242,29 @@ Program::Program(Launch& launch)
                              shown = status;
                              platform::debugLog(QStringLiteral("estado: ") + status);
                          }
+                     });
+
+    AppLifetime::Dependencies life;
+    life.preferences = &p.preferences;
+    life.clock = &p.clock;
+    life.stopLines = [sip = p.sip.get()] { sip->shutDown(); };
+    life.autostartEnabled = [&entry = p.autostart] { return entry.enabled(); };
+    life.setAutostart = [&entry = p.autostart](bool on) { return entry.setEnabled(on); };
+    life.closing = closingUserAgents;
+    life.startHidden = launch.startHidden();
+    p.lifetime = std::make_unique<AppLifetime>(std::move(life));
+    AppLifetime::setInstance(p.lifetime.get());
+    // The program ends only through AppLifetime::quit (the window, "Sair", a signal), so that
+    // every line unregisters first.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // exit(), not quit(): quitting asks the window to close, and closing only hides it.
+    QObject::connect(
+        p.lifetime.get(), &AppLifetime::finished, qApp, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+    QObject::connect(&p.termination, &platform::TerminationSignals::requested, p.lifetime.get(),
+                     [lifetime = p.lifetime.get()] {
+                         platform::debugLog(QStringLiteral("sinal de término recebido"));
+                         lifetime->quit();
                      });
 
     AppLinks::setDefaultAppsOpener(DesktopShell::openDefaultAppsSettings);
@@ -243,6 +285,29 @@ Program::Program(Launch& launch)
     auto* window = qobject_cast<QQuickWindow*>(p.engine.rootObjects().constFirst());
     p.windowManager.setWindow(window);
     launch.start(window, p.windowManager);
+    const auto raise = [&wm = p.windowManager] {
+        try {
+            wm.show();
+            wm.focus();
+        } catch (const std::exception& error) {
+            platform::debugLog(QStringLiteral("janela: trazer para a frente falhou: ") +
+                               QString::fromUtf8(error.what()));
+        }
+    };
+    p.mpris = std::make_unique<MprisPlayer>(callControlsOf(*p.sip, raise));
+    // The player follows the current call: which one it is, and how it stands.
+    QObject::connect(p.sip.get(), &SipService::currentCallChanged, p.mpris.get(),
+                     [mpris = p.mpris.get(), sip = p.sip.get()] {
+                         mpris->refresh();
+                         Call* call = sip->currentCall();
+                         if (!call)
+                             return;
+                         for (auto signal : {&Call::stateChanged, &Call::connectedChanged,
+                                             &Call::holdChanged, &Call::peerChanged})
+                             QObject::connect(call, signal, mpris, &MprisPlayer::refresh);
+                     });
+    p.phoneKeys = std::make_unique<PhoneKeys>(callControlsOf(*p.sip, raise));
+    window->installEventFilter(p.phoneKeys.get());
     afterNextFrame(window, [&p] { p.mediaStart.runAfter(kMediaEngineDelay); });
     DesktopShell::init(launch.arguments(),
                        [sip = p.sip.get()](QString link) { sip->dialUrl(link); });

@@ -44,6 +44,17 @@ void WebRtcSession::buildEngine() {
     if (servers.stun)
         g_object_set(webrtc_, "stun-server", engineUri(*servers.stun).c_str(), nullptr);
     for (const TurnServer& turn : servers.turn) {
+        // The ICE agent (libnice 0.1.21) takes "turns:" but speaks plain TCP to the server: no
+        // TLS handshake, no certificate, the credentials' exchange and the relayed audio's
+        // addresses in the clear, to whoever answers on that address. A relay the user asked
+        // to reach over TLS is not handed to it; the call goes on with the other candidates.
+        if (turn.transport == TurnServer::Transport::Tls) {
+            platform::debugLog(QStringLiteral("Media: TURN server %1:%2 over TLS not used: the "
+                                              "engine cannot check its certificate")
+                                   .arg(QString::fromStdString(turn.host))
+                                   .arg(turn.port));
+            continue;
+        }
         gboolean added = FALSE;
         g_signal_emit_by_name(webrtc_, "add-turn-server", engineUri(turn).c_str(), &added);
         if (!added)

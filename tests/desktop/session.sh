@@ -124,10 +124,36 @@ if [[ "${ZADI_DESKTOP_SECRETS:-}" != none ]]; then
   gnome-keyring-daemon --start --components=secrets >/dev/null
 fi
 
-# The display: Xvfb picks a free number and writes it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
-has_display() { [[ -n "$(cat "$DIR/display")" ]]; }
-wait_until 15 has_display
+# The display. In the session's own network namespace every display number is free, so Xvfb left
+# to choose takes :0 in every session; but the number also names what all sessions share: the
+# keymap Xvfb compiles into /var/lib/xkb/server-N.xkm and removes again, and the socket in
+# /tmp/.X11-unix. Two servers starting at once on one number spoil each other's keymap and one of
+# them ends ("Failed to activate virtual core keyboard"). So each Xvfb holds a lock on its number
+# for as long as it runs, and writes the number once it accepts clients.
+has_display() { [[ -s "$DIR/display" ]]; }
+start_display() {
+  local n xvfb status
+  for n in $(shuf -i 100-899 -n 40); do
+    : >"$DIR/display"
+    flock -n -E 75 "/tmp/zadi-display-$n.lock" \
+      Xvfb ":$n" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.out" 2>&1 &
+    xvfb=$!
+    until has_display; do
+      if gone "$xvfb"; then
+        status=0
+        wait "$xvfb" || status=$?
+        (( status == 75 )) && continue 2 # another session holds this number
+        fail "Xvfb ended before it took display :$n (status $status)"
+      fi
+      (( SECONDS - since < 15 )) || fail "Xvfb has not taken display :$n after 15 s"
+      sleep 0.1
+    done
+    return 0
+  done
+  fail "no free display number"
+}
+since=$SECONDS
+start_display
 export DISPLAY=":$(tr -d '\n' <"$DIR/display")" QT_QPA_PLATFORM=xcb
 # Programs the session bus starts (the keyring's password prompt) open on this display too.
 dbus-update-activation-environment DISPLAY

@@ -16,6 +16,26 @@ prepare_peer() {
   bash "$HERE/sip-peer/prepare.sh" "$ZADI_SIP_PEER_WORK"
 }
 
+# start_time PID: when PID started (clock ticks since boot), "" once it is gone. A number that
+# has come free is soon given to another process: on a busy machine every number comes round
+# again within about a minute.
+start_time() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+  # shellcheck disable=SC2086
+  set -- ${stat##*) }
+  echo "${20}"
+}
+
+# signal_started SIGNAL: SIGNAL to each process that `started` remembered and that still runs,
+# never to another one that has its number now
+signal_started() {
+  local pid start
+  while read -r pid start; do
+    [[ -n "$start" && "$(start_time "$pid")" == "$start" ]] && kill "-$1" "$pid" 2>/dev/null
+  done < "$DIR/pids"
+}
+
 if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
   if [[ "$(id -u)" != 0 ]]; then
     echo "skipped: network namespaces need root" >&2
@@ -31,9 +51,9 @@ if [[ "${ZADI_INTEROP_INSIDE:-}" != 1 ]]; then
   NS="zadi-interop-$$-$RANDOM"
   cleanup() {
     if [[ -s "$DIR/pids" ]]; then
-      while read -r pid; do kill -TERM "$pid" 2>/dev/null; done < "$DIR/pids"
+      signal_started TERM
       sleep 0.5
-      while read -r pid; do kill -KILL "$pid" 2>/dev/null; done < "$DIR/pids"
+      signal_started KILL
     fi
     bash "$HERE/rig/stop.sh" "$DIR" KILL
     ip netns del "$NS" 2>/dev/null
@@ -107,7 +127,7 @@ password_file() { # EXT [PASSWORD]
 
 # started NAME PID: remembers a background process for finish/interrupt and for the clean-up
 started() {
-  echo "$2" >> "$DIR/pids"
+  echo "$2 $(start_time "$2")" >> "$DIR/pids"
   printf -v "${1}_pid" '%s' "$2"
 }
 

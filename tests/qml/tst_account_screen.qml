@@ -361,4 +361,29 @@ TestCase {
     function test_failureText(data) {
         compare(AccountRules.failureText(data.text), data.shown);
     }
+
+    // The two desktop switches: keep running is on by default and stored; starting at login
+    // writes the login entry, and a failure says so and leaves the switch as it is.
+    function test_desktopSwitches() {
+        Stage.signIn("201", "Ana");
+        const screen = make();
+        const keep = findChild(screen, "keepRunningSwitch");
+        const login = findChild(screen, "startAtLoginSwitch");
+        verify(keep.checked, "keeps running by default");
+        verify(!login.checked);
+        keep.toggle();
+        keep.toggled();
+        verify(!AppLifetime.keepRunning);
+        verify(!keep.checked);
+        login.toggle();
+        login.toggled();
+        verify(Stage.autostartOn());
+        verify(login.checked);
+        Stage.failAutostart(true);
+        login.toggle();
+        login.toggled();
+        verify(Stage.autostartOn(), "the entry stays");
+        verify(login.checked, "the switch shows what is true");
+        compare(frame.messages, ["Não foi possível mudar o início com o sistema: pasta só de leitura"]);
+    }
 }

@@ -169,4 +169,32 @@ TestCase {
         }
         return null;
     }
+
+    // The mailbox button appears once the server tells of a mailbox, counts the new voice
+    // messages, and dials the mailbox's address.
+    function test_voicemailButtonCountsAndDials() {
+        Stage.signIn("201", "Ana");
+        const dialer = makeDialer();
+        const button = findChild(dialer, "voicemailButton");
+        verify(!button.visible, "no mailbox known yet");
+        Stage.voicemail(true, 3, "sip:*97@pbx.example.com.br");
+        verify(button.visible && button.enabled);
+        const badge = findChild(dialer, "voicemailBadge");
+        verify(badge.visible);
+        compare(badge.children[0].text, "3");
+        compare(button.Accessible.description, "3 mensagens novas");
+        mouseClick(button);
+        tryVerify(() => Stage.placed().length === 1);
+        compare(Stage.placed()[0], "sip:*97@pbx.example.com.br");
+
+        Stage.voicemail(true, 120, "");
+        compare(badge.children[0].text, "99+");
+        Stage.voicemail(true, -1, "");
+        verify(badge.visible, "waiting without a count: a dot");
+        compare(badge.children[0].visible, false);
+        Stage.voicemail(false, 0, "");
+        verify(!badge.visible);
+        verify(button.visible, "the known mailbox can still be dialled");
+        compare(button.Accessible.description, "Sem mensagens novas");
+    }
 }

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
 import Zadi.Ui
+import Zadi.Services
+import Zadi.Stage
 
 TestCase {
     id: testCase
@@ -127,5 +129,29 @@ TestCase {
         const contactsAfter = shownScreen(shell);
         compare(contactsAfter.objectName, "InAppContactsScreen");
         verify(contactsAfter !== contactsBefore, "tab screens are built afresh after the call");
+    }
+
+    // Missed calls count on the history entry until the history is in view.
+    function test_missedCallsCountOnTheHistoryTabUntilItIsOpened() {
+        Stage.reset();
+        Stage.signIn("201", "Ana");
+        const shell = makeShell();
+        waitForRendering(shell);
+        const badge = findChild(shell, "navBadge_history");
+        verify(!badge.visible);
+        for (const caller of ["203", "204"]) {
+            Stage.incoming("Maria", caller);
+            Stage.callEvent("failed");
+        }
+        compare(SipService.missedCount, 2);
+        verify(badge.visible);
+        compare(findChild(shell, "navEntry_history").Accessible.description, "2 chamadas perdidas");
+        mouseClick(findChild(shell, "navEntry_history"));
+        tryCompare(SipService, "missedCount", 0);
+        verify(!badge.visible);
+        // A call missed while the history is in front of the user is seen at once.
+        Stage.incoming("Maria", "205");
+        Stage.callEvent("failed");
+        tryCompare(SipService, "missedCount", 0);
     }
 }

@@ -15,7 +15,8 @@ ApplicationWindow {
     height: 760
     minimumWidth: 360
     minimumHeight: 600
-    visible: true
+    // Started at login: hidden behind the status icon, when the desktop has a place for one.
+    visible: !(AppLifetime.startHidden && tray !== null && tray.available)
     title: "Quorvix Zadi"
     color: Theme.colors.surface
     font.family: "Roboto"
@@ -26,6 +27,27 @@ ApplicationWindow {
     Material.accent: Theme.colors.primary
     Material.background: Theme.colors.surface
     Material.foreground: Theme.colors.onSurface
+
+    // The status icon; null where its module cannot be loaded.
+    readonly property var tray: _makeTray()
+
+    // With a status icon and the setting on, closing only hides the window: calls still ring
+    // and raise it. Otherwise the program ends, its lines unregistered first.
+    onClosing: close => {
+        close.accepted = false;
+        if (AppLifetime.keepRunning && tray !== null && tray.available)
+            window.hide();
+        else
+            AppLifetime.quit();
+    }
+
+    function _makeTray() {
+        const component = Qt.createComponent(Qt.resolvedUrl("shell/TrayIcon.qml"));
+        if (component.status === Component.Ready)
+            return component.createObject(window, { window: window });
+        console.warn("sem ícone de status: " + component.errorString());
+        return null;
+    }
 
     // Shows a short message at the bottom of the window.
     function showMessage(text) {

@@ -8,6 +8,7 @@
 #include "app/services/central/remote_config.h"
 #include "app/services/contacts/contact_list.h"
 #include "app/services/contacts/contacts_service.h"
+#include "app/services/desktop/app_lifetime.h"
 #include "app/services/desktop/app_links.h"
 #include "app/services/setup/account_editor.h"
 #include "app/services/setup/account_setup.h"
@@ -76,6 +77,15 @@ struct AppBootSingleton {
     QML_SINGLETON
 public:
     static AppBoot* create(QQmlEngine*, QJSEngine*) { return startupInstance<AppBoot>(); }
+};
+
+struct AppLifetimeSingleton {
+    Q_GADGET
+    QML_FOREIGN(zadi::app::AppLifetime)
+    QML_NAMED_ELEMENT(AppLifetime)
+    QML_SINGLETON
+public:
+    static AppLifetime* create(QQmlEngine*, QJSEngine*) { return startupInstance<AppLifetime>(); }
 };
 
 struct AppLinksSingleton {

@@ -18,6 +18,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -28,6 +30,10 @@ const QUuid kInstanceNamespace = QUuid::fromString(u"{8c6f0a4e-5d1b-4e7a-9a57-2f
 constexpr platform::Duration kCloseGrace = std::chrono::seconds(2);
 // A connection that lasted this long worked, whether or not a registration went through it.
 constexpr auto kConnectionHeld = std::chrono::seconds(30);
+// A message-summary subscription the server ended for a passing reason is tried again after
+// this long (not at once: a server that ends every subscription must not make us loop).
+constexpr platform::Duration kMessageSummaryRetry = std::chrono::seconds(30);
+constexpr std::string_view kMessageSummary = "message-summary";
 
 std::string text(const QString& value) {
     return value.toStdString();
@@ -40,6 +46,20 @@ void log(const std::string& line) {
 // A part of a received message for a log line: escaped and cut short.
 std::string shown(std::string_view received) {
     return platform::logValue(received).toStdString();
+}
+
+// Whether a message-summary subscription that ended this way is worth starting again while the
+// connection lasts: not when the server refused it or said there is nothing to watch.
+bool passingEnd(const std::string& reason) {
+    if (reason.empty())
+        return false;
+    if (std::isdigit(static_cast<unsigned char>(reason.front()))) {
+        const int code = std::atoi(reason.c_str());
+        return code == 408 || code == 480 || (code >= 500 && code < 600);
+    }
+    return reason == "expired" || reason == "terminated" || reason == "terminated: timeout" ||
+           reason == "terminated: deactivated" || reason == "terminated: probation" ||
+           reason == "terminated: giveup";
 }
 
 } // namespace
@@ -95,6 +115,11 @@ struct UserAgent::Private {
     MediaSessionFactory mediaFactory;
     std::unique_ptr<CallRegistry> calls;
     SubscriptionId nextSubscription = 1;
+    // The message-summary subscription of the account (0 when none is under way); refused
+    // ones are not asked for again before the next connection.
+    SubscriptionId messageSummary = 0;
+    bool messageSummaryRefused = false;
+    platform::TimerHandle messageSummaryRetry;
     bool started = false;
     bool stopping = false;
     bool wantRegistered = false;
@@ -213,6 +238,9 @@ void UserAgent::unregister() {
     if (!d_->started)
         return;
     d_->wantRegistered = false;
+    d_->messageSummaryRetry.cancel();
+    if (d_->messageSummary != 0)
+        unsubscribe(d_->messageSummary);
     d_->registration->unregister([this] {
         if (d_->stopping)
             closeNow();
@@ -253,10 +281,9 @@ SubscriptionId UserAgent::subscribe(const QString& target, const QString& event)
         log("SUBSCRIBE refused: unusable target or event package");
         return 0;
     }
-    const SubscriptionId id = d_->nextSubscription++;
-    Subscription::Events events;
-    events.notified = [this, id,
-                       event = QString::fromStdString(package->package)](const Message& notify) {
+    const SubscriptionId id = d_->nextSubscription;
+    auto notified = [this, id,
+                     event = QString::fromStdString(package->package)](const Message& notify) {
         const QString type =
             QString::fromUtf8(notify.header("Content-Type").value_or("").data(),
                               static_cast<int>(notify.header("Content-Type").value_or("").size()));
@@ -264,17 +291,81 @@ SubscriptionId UserAgent::subscribe(const QString& target, const QString& event)
         emit notifyReceived(id, event, QByteArray(body.data(), static_cast<qsizetype>(body.size())),
                             type);
     };
-    events.terminated = [this, id](const std::string& reason) {
+    auto terminated = [this, id](const std::string& reason) {
         d_->subscriptionEnded = true;
         emit subscriptionTerminated(id, QString::fromStdString(reason));
     };
+    return startSubscription(*uri, package->package, notified, terminated);
+}
+
+SubscriptionId
+UserAgent::startSubscription(const std::string& uri, const std::string& package,
+                             std::function<void(const Message& notify)> notified,
+                             std::function<void(const std::string& reason)> terminated) {
+    const SubscriptionId id = d_->nextSubscription++;
     auto subscription = std::make_unique<Subscription>(
-        *d_->endpoint, *uri, package->package, d_->settings.subscribeExpires, std::move(events));
+        *d_->endpoint, uri, package, d_->settings.subscribeExpires,
+        Subscription::Events{std::move(notified), std::move(terminated)});
     Subscription* raw = subscription.get();
     d_->subscriptionsByCallId.emplace(raw->callId(), id);
     d_->subscriptions.emplace(id, std::move(subscription));
     raw->start();
     return id;
+}
+
+void UserAgent::watchMessageSummary() {
+    if (!d_->settings.watchMessageSummary || d_->messageSummary != 0 || d_->messageSummaryRefused ||
+        d_->stopping || !d_->wantRegistered ||
+        d_->transport->state() != TransportState::Connected ||
+        d_->registration->state() != RegistrationState::Registered)
+        return;
+    d_->messageSummaryRetry.cancel();
+    d_->messageSummary = startSubscription(
+        d_->endpoint->identity().aor, std::string(kMessageSummary),
+        [this](const Message& notify) {
+            if (!notify.body().empty())
+                takeMessageSummary(notify.body());
+        },
+        [this](const std::string& reason) {
+            d_->subscriptionEnded = true;
+            onMessageSummaryEnded(reason);
+        });
+}
+
+void UserAgent::onMessageSummaryEnded(const std::string& reason) {
+    d_->messageSummary = 0;
+    // A lost connection is followed by a new registration, and that subscribes again.
+    if (d_->stopping || !d_->wantRegistered || d_->transport->state() != TransportState::Connected)
+        return;
+    if (!passingEnd(reason)) {
+        log("message-summary not watched until the next connection: " + shown(reason));
+        d_->messageSummaryRefused = true;
+        return;
+    }
+    d_->messageSummaryRetry =
+        d_->clock.singleShot(kMessageSummaryRetry, [this] { watchMessageSummary(); });
+}
+
+bool UserAgent::takeMessageSummary(std::string_view body) {
+    auto summary = parseMessageSummary(body);
+    if (!summary) {
+        log("message-summary body ignored: " + summary.error().reason);
+        return false;
+    }
+    emit messageSummaryReceived(*summary);
+    return true;
+}
+
+// Many servers send the mailbox state out of any subscription (an unsolicited NOTIFY).
+bool UserAgent::takeUnsolicitedNotify(const Message& request) {
+    if (!d_->settings.watchMessageSummary)
+        return false;
+    auto to = request.to();
+    auto event = parseEvent(request.header("Event").value_or(""));
+    if (!to || !to->tag().empty() || !event || event->package != kMessageSummary)
+        return false;
+    answer(request, takeMessageSummary(request.body()) ? 200 : 400);
+    return true;
 }
 
 void UserAgent::unsubscribe(SubscriptionId id) {
@@ -338,6 +429,7 @@ void UserAgent::onTransportState(TransportState state, const QString& reason) {
         // accepted, or time): a server that drops every connection at once is not retried
         // every few seconds for good.
         d_->connectedAt = d_->clock.steadyNow();
+        d_->messageSummaryRefused = false;
         emit transportStateChanged(state, reason);
         d_->reconnectQueue->connectionRestored();
         if (d_->wantRegistered && !d_->stopping)
@@ -386,6 +478,7 @@ void UserAgent::onRegistrationState(RegistrationState state) {
     if (state == RegistrationState::Registered) {
         d_->registerBackoff.reset();
         d_->backoff.reset();
+        watchMessageSummary();
         return;
     }
     if (state != RegistrationState::RegistrationFailed ||
@@ -445,7 +538,7 @@ void UserAgent::onRequest(const Message& request) {
                 return;
             }
         }
-        if (!d_->calls->onRequest(request))
+        if (!takeUnsolicitedNotify(request) && !d_->calls->onRequest(request))
             answer(request, 481);
         return;
     }

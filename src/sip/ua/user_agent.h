@@ -8,6 +8,7 @@
 
 #include "sip/call/media_factory.h"
 #include "sip/core/random_source.h"
+#include "sip/message/message_summary.h"
 #include "sip/transport/transport.h"
 #include "sip/ua/registration_state.h"
 #include "sip/ua/user_agent_settings.h"
@@ -100,6 +101,9 @@ signals:
     void notifyReceived(zadi::sip::SubscriptionId id, const QString& event, const QByteArray& body,
                         const QString& contentType);
     void subscriptionTerminated(zadi::sip::SubscriptionId id, const QString& reason);
+    // The mailbox state from every readable message-summary NOTIFY, when watchMessageSummary is
+    // set; these NOTIFYs are not reported by notifyReceived.
+    void messageSummaryReceived(const zadi::sip::MessageSummary& summary);
 
 private:
     struct Private;
@@ -113,6 +117,13 @@ private:
     void closeNow();
     std::string allowList() const;
     void purgeEndedSubscriptions();
+    SubscriptionId startSubscription(const std::string& uri, const std::string& package,
+                                     std::function<void(const Message& notify)> notified,
+                                     std::function<void(const std::string& reason)> terminated);
+    void watchMessageSummary();
+    void onMessageSummaryEnded(const std::string& reason);
+    bool takeMessageSummary(std::string_view body);
+    bool takeUnsolicitedNotify(const Message& request);
 
     std::unique_ptr<Private> d_;
 };

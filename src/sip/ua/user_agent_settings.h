@@ -28,6 +28,9 @@ struct UserAgentSettings {
     bool registerAtStart = true;
     std::uint32_t registerExpires = 600;  // seconds asked for in REGISTER
     std::uint32_t subscribeExpires = 900; // seconds asked for in SUBSCRIBE
+    // Keeps a message-summary subscription to the account's own address while registered, and
+    // takes the server's unsolicited message-summary NOTIFYs (see messageSummaryReceived).
+    bool watchMessageSummary = false;
     // The +sip.instance URN of this account ("urn:uuid:..."); derived from sipUri when empty,
     // so that it stays the same from one run to the next.
     QString instanceId;

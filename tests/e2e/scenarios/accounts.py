@@ -26,6 +26,12 @@ def press_below(app, role, name):
     app.press(role, name)
 
 
+def listed(app, name):
+    """The account row `name` is still there, maybe scrolled out of view above the buttons at
+    the bottom of the tab."""
+    env.wait_until(lambda: app.all("button", name, showing=False), 10, f"the row '{name}' listed")
+
+
 def header_shows(app, name, status):
     """The header names the active account and shows its registration status."""
     app.find("label", name, timeout=20)
@@ -75,7 +81,7 @@ def main():
     app.find("dialog", "Sair da conta?")
     app.press("button", "Cancelar")
     app.absent("dialog", "Sair da conta?")
-    app.find("button", "Vendas, Ativa")
+    listed(app, "Vendas, Ativa")
     press_below(app, "button", "Sair da conta")
     app.press("button", "Sair")
     app.find("heading", "Bem-vindo", timeout=20)
@@ -97,7 +103,7 @@ def main():
     app.find("dialog", "Excluir conta?")
     app.press("button", "Excluir")
     app.wait_text("Não foi possível excluir: Falha ao excluir (500).")
-    app.find("button", "Central, Ativa")
+    listed(app, "Central, Ativa")
 
     env.step("the deletion the central server accepts ends on the sign-in screen")
     press_below(app, "button", "Excluir conta")

@@ -84,7 +84,10 @@ TEST_F(HostilePeerTest, FramesPastTheLimitCloseTheConnectionWith1009) {
     // 128 MiB announced and sent: the phone stops at the header.
     attack();
     server.streamFrame(128ULL << 20, 128ULL << 20);
-    ASSERT_TRUE(serveUntil([&] { return !server.closeCodes.empty(); }));
+    ASSERT_TRUE(serveUntil([&] { return !server.closeCodes.empty(); }))
+        << "upgrades " << server.upgrades() << ", connected " << server.connected() << ", streamed "
+        << server.streamed() << "\n"
+        << cli->standardError().right(4000).toStdString();
     record("frame_128MiB");
     EXPECT_EQ(server.closeCodes.back(), 1009);
     EXPECT_LT(server.streamed(), 32ULL << 20) << "the phone went on reading the payload";

@@ -2,7 +2,7 @@
 """Tells whether a tone of HZ dominates the second half of a WAV recording, or with
 --throughout, every half second of it (three of its 100 ms blocks) from the tone's first
 appearance to the last second, or with --with HZ2, whether the second half is a mix of both
-tones (each holds at least a quarter of the energy).
+tones (each holds a tenth of the energy at least, and the two most of it).
 
     wav_tone.py FILE HZ [--throughout | --with HZ2]
 
@@ -86,14 +86,17 @@ def throughout(path, samples, rate, hz):
     return 0
 
 
-MIN_MIXED_SHARE = 0.25
+MIN_MIXED_SHARE = 0.1
+MIN_MIXED_TOTAL = 0.8
 
 
 def mixed(path, samples, rate, tones):
-    """0 when each of the tones holds a quarter of the energy of the second half."""
+    """0 when each of the tones holds a tenth of the energy of the second half, and the two
+    most of it."""
     half = samples[len(samples) // 2:]
     shares = [tone_share(half, rate, hz) for hz in tones]
-    ok = all(share >= MIN_MIXED_SHARE and level > MIN_LEVEL_DB for share, level in shares)
+    ok = all(share >= MIN_MIXED_SHARE and level > MIN_LEVEL_DB for share, level in shares) and \
+        sum(share for share, _ in shares) >= MIN_MIXED_TOTAL
     words = ", ".join(f"{hz:g} Hz share={share:.2f}" for hz, (share, _) in zip(tones, shares))
     print(f"wav_tone: {path} {words}: {'both there' if ok else 'not a mix of both'}")
     return 0 if ok else 1

@@ -153,6 +153,9 @@ public:
         handlers.call(call, sip::CallEvent{s, originator, std::move(cause), 0});
     }
     void reportNotify(const QByteArray& body) { handlers.notify(body); }
+    void reportMessageSummary(const sip::MessageSummary& summary) {
+        handlers.messageSummary(summary);
+    }
     void reportTransfer(const std::shared_ptr<PhoneCall>& call, int status, bool final) {
         handlers.transferProgress(call, status, final);
     }

@@ -110,6 +110,18 @@ void ScreenStage::build() {
     };
     sip_ = std::make_unique<app::SipService>(std::move(deps));
     boot_ = std::make_unique<app::AppBoot>(*sip_, *contacts_, false);
+    app::AppLifetime::Dependencies life;
+    life.preferences = &preferences;
+    life.clock = &clock;
+    life.autostartEnabled = [this] { return autostart_; };
+    life.setAutostart = [this](bool on) -> std::optional<QString> {
+        if (autostartFails_)
+            return QStringLiteral("pasta só de leitura");
+        autostart_ = on;
+        return std::nullopt;
+    };
+    lifetime_ = std::make_unique<app::AppLifetime>(std::move(life));
+    app::AppLifetime::setInstance(lifetime_.get());
     app::SipService::setInstance(sip_.get());
     app::RemoteConfig::setInstance(remoteConfig_.get());
     app::ContactsService::setInstance(contacts_.get());
@@ -140,7 +152,11 @@ void ScreenStage::reset() {
     QCoro::waitFor(sip_->clearAccount());
     sip_->unregister();
     QCoro::waitFor(sip_->clearHistory());
+    sip_->markHistorySeen();
     QCoro::waitFor(sip_->setBlfExts({}));
+    lifetime_->setKeepRunning(true);
+    autostart_ = false;
+    autostartFails_ = false;
     for (const app::Contact& contact : contacts_->contacts())
         QCoro::waitFor(contacts_->remove(contact.id));
     call_.reset();
@@ -286,6 +302,18 @@ void ScreenStage::pastCall(const QString& kind, const QString& name, const QStri
     }
     line->reportCall(call, CallState::Ended);
     clock.advance(std::chrono::seconds(afterSeconds));
+}
+
+void ScreenStage::voicemail(bool waiting, int fresh, const QString& account) {
+    app::test::FakeLine* line = activeLine();
+    if (!line)
+        return;
+    sip::MessageSummary summary;
+    summary.waiting = waiting;
+    summary.account = account.toStdString();
+    if (fresh >= 0)
+        summary.voice = sip::MessageCounts{std::uint32_t(fresh), 0, 0, 0};
+    line->reportMessageSummary(summary);
 }
 
 void ScreenStage::lamp(const QString& ext, const QString& state, const QString& peer) {

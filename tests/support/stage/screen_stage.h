@@ -6,6 +6,7 @@
 #include "app/services/audio/audio_devices.h"
 #include "app/services/central/remote_config.h"
 #include "app/services/contacts/contacts_service.h"
+#include "app/services/desktop/app_lifetime.h"
 #include "app/services/setup/app_boot.h"
 #include "doubles/fake_line.h"
 #include "doubles/fake_method_channel.h"
@@ -71,6 +72,12 @@ public:
                               int seconds, int afterSeconds);
     // A lamp NOTIFY: `state` "idle", "ringing", "busy", "offline"; `peer` as display name.
     Q_INVOKABLE void lamp(const QString& ext, const QString& state, const QString& peer = {});
+    // A message-summary NOTIFY on the active line: waiting, new voice messages (-1: no count)
+    // and the mailbox address ("" for none).
+    Q_INVOKABLE void voicemail(bool waiting, int fresh, const QString& account);
+    // The login entry, kept in memory: whether it is on, and whether changing it fails.
+    Q_INVOKABLE bool autostartOn() const { return autostart_; }
+    Q_INVOKABLE void failAutostart(bool fail) { autostartFails_ = fail; }
     // Every later write to the preferences store fails (until reset).
     Q_INVOKABLE void failStoreWrites(bool fail) { preferences.failWrites = fail; }
     // The contact book as stored under its key ("" when nothing is stored).
@@ -143,6 +150,9 @@ private:
     std::unique_ptr<app::AudioDevices> audio_;
     std::unique_ptr<app::SipService> sip_;
     std::unique_ptr<app::AppBoot> boot_;
+    std::unique_ptr<app::AppLifetime> lifetime_;
+    bool autostart_ = false;
+    bool autostartFails_ = false;
     std::shared_ptr<app::test::FakeCall> call_;
     std::vector<std::shared_ptr<app::test::FakeCall>> calls_;
     std::vector<std::unique_ptr<app::test::FakeMedia>> media_;

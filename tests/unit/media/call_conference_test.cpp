@@ -110,8 +110,11 @@ TEST_F(CallMedia, ARecordingHoldsBothDirectionsAndNeverReplacesAFile) {
                                    samples.end());
     const test::Heard ours = analyse(tail, 1000, 48000);
     const test::Heard theirs = analyse(tail, 600, 48000);
-    EXPECT_TRUE(ours.tone(0.25)) << "what the user sends: " << ours;
-    EXPECT_TRUE(theirs.tone(0.25)) << "what the far end sends: " << theirs;
+    // Each direction is plainly there (a missing one holds a share near zero); how the energy
+    // splits between them varies with the far end's jitter on a loaded machine.
+    EXPECT_TRUE(ours.tone(0.1)) << "what the user sends: " << ours;
+    EXPECT_TRUE(theirs.tone(0.1)) << "what the far end sends: " << theirs;
+    EXPECT_GT(ours.toneShare + theirs.toneShare, 0.8) << "and little else";
 
     // A folder that cannot be written is refused at once; the call goes on.
     EXPECT_EQ(CallRecorder::start(*user, folder + "/missing/call.ogg", error), nullptr);

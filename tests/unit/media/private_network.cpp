@@ -46,6 +46,11 @@ PacketLoss PacketLoss::random(int percent, int payloadType) {
     return PacketLoss("numgen random mod 100 < " + std::to_string(percent), payloadType);
 }
 
+PacketLoss PacketLoss::bursts(int length, int period, int payloadType) {
+    return PacketLoss("numgen inc mod " + std::to_string(period) + " < " + std::to_string(length),
+                      payloadType);
+}
+
 PacketLoss::PacketLoss(const std::string& match, int payloadType) {
     static int made = 0;
     const std::string table = "zadi_loss_" + std::to_string(++made);

@@ -20,6 +20,8 @@ public:
     static PacketLoss everyNth(int period, int payloadType = 111);
     // Each packet lost with probability `percent` / 100.
     static PacketLoss random(int percent, int payloadType = 111);
+    // `length` packets in a row lost out of every `period`.
+    static PacketLoss bursts(int length, int period, int payloadType = 111);
     ~PacketLoss();
     PacketLoss(PacketLoss&&) noexcept;
     PacketLoss(const PacketLoss&) = delete;

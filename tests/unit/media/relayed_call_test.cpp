@@ -1,6 +1,7 @@
 // Calls that can only go through a TURN relay (each side allowed relayed candidates only, as
-// behind a symmetric NAT with no direct path): the far end is heard over TURN on UDP, TCP and
-// TLS, and a relay that refuses the credentials gives no connection.
+// behind a symmetric NAT with no direct path): the far end is heard over TURN on UDP and TCP, a
+// relay that refuses the credentials gives no connection, and a relay named over TLS is not
+// used (the engine would reach it unencrypted and unchecked) while the call still connects.
 
 #include "call_fixture.h"
 #include "turn_relay.h"
@@ -73,10 +74,31 @@ TEST_P(RelayedCall, ARelayThatRefusesTheCredentialsGivesNoPath) {
     EXPECT_FALSE(waitUntil([&] { return up; }, 3s));
 }
 
+// The relay answers on its TLS port, with plain TCP too: handed to the engine it would give a
+// relayed candidate over an unencrypted, unchecked connection.
+using TlsRelay = CallMedia;
+
+TEST_F(TlsRelay, ARelayNamedOverTlsIsNotUsedAndTheCallGoesDirect) {
+    TurnRelay turn;
+    ASSERT_EQ(turn.problem(), "");
+    MediaEngineSettings settings = loopbackSettings();
+    settings.iceServers.turn = {
+        {"127.0.0.1", TurnRelay::kTlsPort, Transport::Tls, TurnRelay::kUser, TurnRelay::kPassword}};
+    MediaEngine engine(settings, clock_);
+    TonePlayer intoA("mic_a", 1000);
+    auto a = sessionOn(engine, "mic_a.monitor", "spk_a");
+    auto b = sessionOn(engine, "tone:600", "spk_b");
+    connect(*a, *b);
+    for (const std::string& sdp : {lastOffer_, lastAnswer_})
+        EXPECT_EQ(sdp.find(" typ relay"), std::string::npos) << sdp;
+    SinkProbe atB("spk_b");
+    EXPECT_TRUE(hearsTone(listen(atB, 1000)));
+    EXPECT_TRUE(failures_.empty()) << failureText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RelayedCall,
                          ::testing::Values(RelayCase{"Udp", Transport::Udp, TurnRelay::kPort},
-                                           RelayCase{"Tcp", Transport::Tcp, TurnRelay::kPort},
-                                           RelayCase{"Tls", Transport::Tls, TurnRelay::kTlsPort}),
+                                           RelayCase{"Tcp", Transport::Tcp, TurnRelay::kPort}),
                          zadi::test::NamedBy<&RelayCase::name>{});
 
 } // namespace

@@ -76,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeychainTest, KeysOfAnotherServiceAreSeparate) {
     KeychainCredentialStore ours;
     KeychainCredentialStore other(QStringLiteral("Outro Programa"));
-    ASSERT_TRUE(waitFor(other.write(QStringLiteral("acme_0_201"), QStringLiteral("alheia"))));
-    EXPECT_EQ(waitFor(ours.read(QStringLiteral("acme_0_201"))), std::nullopt);
-    EXPECT_TRUE(waitFor(other.remove(QStringLiteral("acme_0_201"))));
+    // A key no other test writes: the round trips above run beside this one in the same store.
+    const QString key = QStringLiteral("acme_0_299");
+    ASSERT_TRUE(waitFor(other.write(key, QStringLiteral("alheia"))));
+    EXPECT_EQ(waitFor(ours.read(key)), std::nullopt);
+    EXPECT_TRUE(waitFor(other.remove(key)));
 }
 
 // Keyrings that cannot keep a secret: none on the session bus, one without a login collection

@@ -139,9 +139,11 @@ TEST_F(TokenProtectorTest, KeyNeverReachesTheLog) {
 }
 
 // With the session's Secret Service: the key outlives the protector (the next start reads the
-// token), and two first uses at the same time agree on one key.
+// token), and two first uses at the same time agree on one key. The tests run at the same time
+// in one session store: this one keeps its key under a service no other test writes.
 TEST_F(TokenProtectorTest, KeyPersistsInTheSystemStoreAndIsMadeOnce) {
-    KeychainCredentialStore keychain;
+    const QString service = QStringLiteral("Quorvix Zadi token protector test");
+    KeychainCredentialStore keychain(service);
     ASSERT_TRUE(waitFor(keychain.remove(TokenProtector::kKeyName)));
     std::optional<QString> one, two;
     {
@@ -155,7 +157,7 @@ TEST_F(TokenProtectorTest, KeyPersistsInTheSystemStoreAndIsMadeOnce) {
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(QByteArray::fromBase64(key->toLatin1()).size(), 32);
 
-    KeychainCredentialStore nextRunStore;
+    KeychainCredentialStore nextRunStore(service);
     TokenProtector nextRun(nextRunStore);
     EXPECT_EQ(waitFor(nextRun.unprotect(*one)), QStringLiteral("one"));
     EXPECT_EQ(waitFor(nextRun.unprotect(*two)), QStringLiteral("two"));

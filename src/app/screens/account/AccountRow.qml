@@ -24,6 +24,7 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: account.label + (account.active ? ", Ativa" : "")
     Accessible.description: subtitle + (registered ? ", Online" : "")
+                            + (account.voicemailWaiting ? ", " + DialerRules.voicemailText(true, account.voicemailCount) : "")
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     Accessible.onPressAction: if (enabled) clicked()
@@ -86,6 +87,24 @@ AbstractButton {
                 font.pixelSize: 13
                 color: Theme.colors.onSurfaceVariant
                 Accessible.ignored: true
+            }
+        }
+        // Voice messages wait on this account's mailbox.
+        Item {
+            objectName: "accountVoicemail"
+            visible: row.account.voicemailWaiting === true
+            implicitWidth: 32
+            implicitHeight: 32
+            Icon {
+                anchors.centerIn: parent
+                glyph: Icons.voicemail
+                color: Theme.colors.primary
+            }
+            CountBadge {
+                count: row.account.voicemailCount || 0
+                dot: true
+                x: parent.width - width + 4
+                y: 0
             }
         }
         IconButton {

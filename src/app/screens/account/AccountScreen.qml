@@ -211,6 +211,30 @@ ScreenPage {
                         glyph: Icons.openExternal
                         onClicked: screen._defaultApps()
                     }
+                    SwitchRow {
+                        objectName: "keepRunningSwitch"
+                        Layout.fillWidth: true
+                        text: "Continuar aberto ao fechar a janela"
+                        subtitle: "Fica no ícone da barra do sistema e recebe chamadas"
+                        checked: AppLifetime.keepRunning
+                        onToggled: {
+                            AppLifetime.setKeepRunning(checked);
+                            checked = Qt.binding(() => AppLifetime.keepRunning);
+                        }
+                    }
+                    SwitchRow {
+                        objectName: "startAtLoginSwitch"
+                        Layout.fillWidth: true
+                        text: "Iniciar com o sistema"
+                        subtitle: "Abre oculto ao entrar na sessão"
+                        checked: AppLifetime.startAtLogin
+                        onToggled: {
+                            const failure = AppLifetime.changeStartAtLogin(checked);
+                            checked = Qt.binding(() => AppLifetime.startAtLogin);
+                            if (failure.length > 0)
+                                Navigator.message(failure);
+                        }
+                    }
                 }
             }
 

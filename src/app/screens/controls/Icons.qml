@@ -8,6 +8,7 @@ QtObject {
     readonly property string gridView: "\ue9b0"
     readonly property string contacts: "\ue0ba"
     readonly property string history: "\ue889"
+    readonly property string voicemail: "\ue0d9"
     readonly property string person: "\ue7fd"
     readonly property string personOutline: "\ue7ff"
     readonly property string personAdd: "\ue7fe"

@@ -37,4 +37,11 @@ QtObject {
             return { handled: true, number: number + text, call: false };
         return { handled: false, number: number, call: false };
     }
+
+    // What the mailbox button tells a screen reader.
+    function voicemailText(waiting, count) {
+        if (count > 0)
+            return count === 1 ? "1 mensagem nova" : count + " mensagens novas";
+        return waiting ? "Mensagens novas" : "Sem mensagens novas";
+    }
 }

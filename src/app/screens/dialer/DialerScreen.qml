@@ -123,7 +123,36 @@ ScreenPage {
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 32
-                        Item { width: 76; height: 76 }
+                        Item {
+                            width: 76
+                            height: 76
+                            // The mailbox, once the server has told of it: dials it, and its
+                            // badge counts the new voice messages.
+                            IconButton {
+                                id: voicemailButton
+                                objectName: "voicemailButton"
+                                anchors.centerIn: parent
+                                visible: SipService.voicemailWaiting || SipService.voicemailTarget !== ""
+                                enabled: SipService.isRegistered && SipService.voicemailTarget !== ""
+                                glyph: Icons.voicemail
+                                ink: SipService.voicemailWaiting ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                                tip: "Caixa postal"
+                                Accessible.description: DialerRules.voicemailText(SipService.voicemailWaiting,
+                                                                                  SipService.voicemailCount)
+                                focusPolicy: Qt.TabFocus
+                                onClicked: {
+                                    SipService.callVoicemail();
+                                    screen.takeFocus();
+                                }
+                                CountBadge {
+                                    objectName: "voicemailBadge"
+                                    count: SipService.voicemailCount
+                                    dot: SipService.voicemailWaiting
+                                    x: parent.width - width + 2
+                                    y: 2
+                                }
+                            }
+                        }
                         CircleButton {
                             objectName: "callButton"
                             diameter: 76

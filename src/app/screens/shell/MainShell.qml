@@ -25,6 +25,20 @@ Item {
     property var passwordsPutOff: []
     readonly property var needingPassword: Array.from(SipService.accounts).filter(a => a.needsPassword && passwordsPutOff.indexOf(a.id) < 0)
 
+    // The history in front of the user: what it shows is seen, missed calls included.
+    readonly property bool historyInView: !callActive && tabs[shownIndex].screen === "history"
+                                          && Window.window !== null && Window.window.visible
+                                          && Window.window.active
+    function _markSeen() {
+        if (historyInView && SipService.missedCount > 0)
+            SipService.markHistorySeen();
+    }
+    onHistoryInViewChanged: _markSeen()
+    Connections {
+        target: SipService
+        function onHistoryChanged() { Qt.callLater(shell._markSeen) } // qmllint disable type
+    }
+
     function _askPassword() {
         if (callActive) {
             if (passwordPrompt.opened)

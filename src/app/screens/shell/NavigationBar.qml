@@ -12,6 +12,9 @@ Rectangle {
 
     property var entries: []
     property int currentIndex: 0
+    // Counts shown on entries, by screen name ({history: 2}); read aloud with `badgeTexts`.
+    property var badges: ({})
+    property var badgeTexts: ({})
     signal selected(int index)
 
     implicitHeight: 80
@@ -31,6 +34,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool current: index === bar.currentIndex
+                readonly property int badge: bar.badges[modelData.screen] || 0
                 objectName: "navEntry_" + modelData.screen
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -40,6 +44,8 @@ Rectangle {
                 Accessible.name: modelData.label
                 Accessible.selectable: true
                 Accessible.selected: current
+                Accessible.description: badge > 0 && bar.badgeTexts[modelData.screen]
+                                        ? bar.badgeTexts[modelData.screen](badge) : ""
                 Accessible.focusable: true
                 Accessible.onPressAction: bar.selected(index)
                 Accessible.onToggleAction: bar.selected(index)
@@ -73,6 +79,12 @@ Rectangle {
                         color: entry.current ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
                     }
                     FocusFrame { shown: entry.activeFocus }
+                    CountBadge {
+                        objectName: "navBadge_" + entry.modelData.screen
+                        count: entry.badge
+                        x: parent.width / 2 + 4
+                        y: -2
+                    }
                 }
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter

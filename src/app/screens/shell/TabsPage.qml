@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Zadi.Ui
+import Zadi.Services
 
 // The main shell's tabs: the screen of the tab shown above the navigation bar. Every tab's
 // screen stays built while the page exists, so each keeps its state across tab changes.
@@ -48,6 +49,8 @@ ColumnLayout {
         Layout.fillWidth: true
         entries: page.tabs
         currentIndex: page.shownIndex
+        badges: ({history: SipService.missedCount})
+        badgeTexts: ({history: n => n === 1 ? "1 chamada perdida" : n + " chamadas perdidas"})
         onSelected: index => page.selected(index)
     }
 }

@@ -17,19 +17,19 @@ const QString notificationInterface = QStringLiteral("org.freedesktop.Notificati
 const QString answerAction = QStringLiteral("answer");
 const QString declineAction = QStringLiteral("decline");
 
-QString caller(const QString& name, const QString& number) {
+void noticeFailed(const QString& reason) {
+    platform::debugLog(QStringLiteral("notificação de chamada falhou: ") + reason);
+}
+
+} // namespace
+
+QString noticeCaller(const QString& name, const QString& number) {
     if (number.isEmpty())
         return name.isEmpty() ? QStringLiteral("Número desconhecido") : name;
     if (name.isEmpty() || name == number)
         return number;
     return name + QStringLiteral(" (") + number + QLatin1Char(')');
 }
-
-void noticeFailed(const QString& reason) {
-    platform::debugLog(QStringLiteral("notificação de chamada falhou: ") + reason);
-}
-
-} // namespace
 
 IncomingCallNotice::IncomingCallNotice(QDBusConnection bus, QString service, QObject* parent)
     : QObject(parent)
@@ -51,7 +51,7 @@ IncomingCallNotice::~IncomingCallNotice() {
 
 void IncomingCallNotice::announce(const QString& authUser, const QString& name,
                                   const QString& number) {
-    QString body = caller(name, number);
+    QString body = noticeCaller(name, number);
     if (!authUser.isEmpty())
         body += QStringLiteral("\nPara: ") + authUser;
     pending_ = Content{QStringLiteral("Chamada recebida"), body};

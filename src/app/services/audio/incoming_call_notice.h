@@ -18,6 +18,10 @@ namespace zadi::app {
 
 inline const QString notificationService = QStringLiteral("org.freedesktop.Notifications");
 
+// How a notification names a caller: "Name (number)", the number or the name alone, or
+// "Número desconhecido".
+QString noticeCaller(const QString& name, const QString& number);
+
 class IncomingCallNotice : public QObject {
     Q_OBJECT
 

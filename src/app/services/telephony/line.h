@@ -5,6 +5,7 @@
 #include "media/audio_constraints.h"
 #include "sip/call/call_event.h"
 #include "sip/call/replaces.h"
+#include "sip/message/message_summary.h"
 #include "sip/transport/transport.h"
 #include "sip/ua/registration_state.h"
 #include "sip/ua/user_agent_settings.h"
@@ -66,6 +67,8 @@ public:
             call;
         // The body of every NOTIFY of a subscription, as received.
         std::function<void(const QByteArray& body)> notify;
+        // The account's mailbox state, from every message-summary NOTIFY.
+        std::function<void(const sip::MessageSummary& summary)> messageSummary;
         // A NOTIFY answering a REFER of `call`: the transfer call's status; `final` when it ended.
         std::function<void(const std::shared_ptr<PhoneCall>& call, int status, bool final)>
             transferProgress;

@@ -34,6 +34,7 @@ sip::UserAgentSettings lineSettings(const SipAccount& account, bool acceptInvali
     settings.registerAtStart = true;
     settings.registerExpires = 600;
     settings.iceServers = accountIceServers(account);
+    settings.watchMessageSummary = true;
     return settings;
 }
 

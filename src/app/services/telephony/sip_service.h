@@ -77,6 +77,13 @@ class SipService : public QObject, public StartupInstance<SipService> {
     Q_PROPERTY(QStringList blfExts READ blfExts NOTIFY lampsChanged)
     // The history; the screen's list is CallHistoryList.
     Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
+    // Missed incoming calls since the history was last looked at.
+    Q_PROPERTY(int missedCount READ missedCount NOTIFY historyChanged)
+    // The active account's mailbox: whether messages wait, how many voice messages are new
+    // (0 when the server gives no count) and the address that dials it ("" when unknown).
+    Q_PROPERTY(bool voicemailWaiting READ voicemailWaiting NOTIFY accountsChanged)
+    Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY accountsChanged)
+    Q_PROPERTY(QString voicemailTarget READ voicemailTarget NOTIFY accountsChanged)
 
 public:
     // How the service reaches the audio devices, the incoming-call window and the desktop's
@@ -93,6 +100,8 @@ public:
         // The desktop's announcement of an incoming call (account user, caller, number).
         std::function<void(QString user, QString name, QString number)> announceIncoming;
         std::function<void()> withdrawIncoming;
+        // The desktop's notice of a missed call (account user, caller, number).
+        std::function<void(QString user, QString name, QString number)> announceMissed;
         // Device choices among the central server's desired settings.
         std::function<QCoro::Task<void>(QVariantMap settings)> applyRemoteAudio;
         // The dialable number of a telephone link ("" when it has none).
@@ -126,6 +135,10 @@ public:
     // registers again, at most once per line every few seconds.
     void resumed();
     void dispose();
+    // The program ends: every line removes its bindings and closes its connection, a call
+    // under way ends (and is recorded) as hung up here, and the service is disposed of. Nothing
+    // stored changes.
+    void shutDown();
 
     // Accounts.
     QList<SipAccount> accounts() const { return s_.accounts; }
@@ -218,6 +231,16 @@ public:
     // History, newest first.
     QList<CallLogEntry> history() const { return s_.historyEntries; }
     QCoro::Task<void> clearHistory();
+    int missedCount() const { return missedUnseen_; }
+    // The user has seen the history: the missed-call count starts again from zero.
+    Q_INVOKABLE void markHistorySeen();
+
+    // Voicemail of the active account.
+    bool voicemailWaiting() const;
+    int voicemailCount() const;
+    QString voicemailTarget() const;
+    // Calls the active account's mailbox; nothing when its address is unknown.
+    Q_INVOKABLE QCoro::QmlTask callVoicemail();
 
     // Remote configuration.
     void attachRemoteConfig();
@@ -388,8 +411,19 @@ private:
 
     // History (sip_service_history.cpp).
     void _recordHistory(const Call& call);
+    void noteMissed(const SipAccount& account, const Call& call, const sip::CallEvent& event);
+    void loadMissedCount();
     void _persistHistory();
     void _loadHistory();
+
+    // Voicemail (sip_service_voicemail.cpp).
+    void _onMessageSummary(const SipAccount& account, const sip::MessageSummary& summary);
+    struct Mailbox {
+        bool waiting = false;
+        int newMessages = 0;
+        QString target;
+    };
+    std::optional<Mailbox> mailboxOf(const QString& id) const;
 
     // Central server duties (sip_service_remote.cpp).
     // Samples the current call now and every few seconds.
@@ -455,6 +489,9 @@ private:
     // Accounts whose line waits for their password or their TURN server's.
     QSet<QString> waitingForPassword_;
     bool toldNotKept_ = false;
+    // The last mailbox state each account's server reported.
+    std::map<QString, Mailbox> mailboxes_;
+    int missedUnseen_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -226,6 +226,7 @@ void SipService::endCurrentCall(const SipAccount& account, const std::shared_ptr
                                 const sip::CallEvent& event) {
     stopRecording();
     _recordHistory(*current_);
+    noteMissed(account, *current_, event);
     transferredBy_.clear();
     recordedFile_.clear();
     current_->finish();

@@ -3,11 +3,15 @@
 #include "platform/debug_log.h"
 #include "platform/preferences.h"
 
+#include <algorithm>
+
 namespace zadi::app {
 
 namespace {
 
 constexpr qsizetype kHistoryLimit = 200;
+// The count shown on the history tab; never more than the history holds.
+constexpr int kMissedLimit = int(kHistoryLimit);
 
 } // namespace
 
@@ -42,6 +46,7 @@ void SipService::_persistHistory() {
 }
 
 void SipService::_loadHistory() {
+    loadMissedCount();
     const auto stored = deps_.preferences->getString(sip_service_keys::history);
     if (!stored)
         return;
@@ -52,6 +57,33 @@ void SipService::_loadHistory() {
         platform::debugLog(QStringLiteral("histórico: ler falhou: ") +
                            QString::fromUtf8(error.what()));
     }
+    emit historyChanged();
+}
+
+// An incoming call nobody here answered or turned down: the caller gave up, or the call went
+// elsewhere. Declining it, or do-not-disturb, is the user's choice and no missed call.
+void SipService::noteMissed(const SipAccount& account, const Call& call,
+                            const sip::CallEvent& event) {
+    if (!call.isIncoming() || call.isConnected() || event.originator == sip::Originator::Local)
+        return;
+    missedUnseen_ = std::min(missedUnseen_ + 1, kMissedLimit);
+    deps_.preferences->setDouble(sip_service_keys::missedUnseen, missedUnseen_);
+    if (deps_.desktop.announceMissed)
+        deps_.desktop.announceMissed(account.authUser, call.phone()->remoteDisplayName(),
+                                     call.remoteNumber());
+    emit historyChanged();
+}
+
+void SipService::loadMissedCount() {
+    const double stored = deps_.preferences->getDouble(sip_service_keys::missedUnseen).value_or(0);
+    missedUnseen_ = stored >= 1 ? int(std::min<double>(stored, kMissedLimit)) : 0;
+}
+
+void SipService::markHistorySeen() {
+    if (missedUnseen_ == 0)
+        return;
+    missedUnseen_ = 0;
+    deps_.preferences->setDouble(sip_service_keys::missedUnseen, 0);
     emit historyChanged();
 }
 

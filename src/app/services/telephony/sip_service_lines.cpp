@@ -96,6 +96,9 @@ void SipService::_connect(const SipAccount& account) {
         if (!body.isEmpty())
             _onNotify(account, body);
     });
+    handlers.messageSummary = whileListening([this, account](const sip::MessageSummary& summary) {
+        _onMessageSummary(account, summary);
+    });
     handlers.transferProgress =
         whileListening([this](const std::shared_ptr<PhoneCall>& call, int, bool final) {
             onTransferProgress(call, final);
@@ -224,6 +227,13 @@ bool SipService::isRegistered() const {
 
 bool SipService::isConnecting() const {
     return status() == text::registering;
+}
+
+void SipService::shutDown() {
+    const auto lines = std::exchange(s_.lines, {});
+    for (const auto& [id, conn] : lines)
+        stopConn(conn);
+    dispose();
 }
 
 void SipService::unregister() {

@@ -10,7 +10,8 @@
 //   sip_service_transfer.cpp  blind and attended transfer, and being transferred
 //   sip_service_recording.cpp recording the current call
 //   sip_service_blf.cpp       busy-lamp subscriptions and NOTIFY bodies
-//   sip_service_history.cpp   the call history
+//   sip_service_history.cpp   the call history and the count of missed calls not yet seen
+//   sip_service_voicemail.cpp the accounts' mailboxes (message waiting)
 //   sip_service_remote.cpp    remote accounts and settings, device registration, trunk watch,
 //                             call statistics for the heartbeat
 //   sip_service_views.cpp     the state as QML reads it (maps, lists, names)
@@ -70,6 +71,7 @@ inline const QString autoAnswer = QStringLiteral("pref_aa");
 inline const QString volume = QStringLiteral("pref_vol");
 inline const QString blfExts = QStringLiteral("blf_exts");
 inline const QString history = QStringLiteral("call_history");
+inline const QString missedUnseen = QStringLiteral("missed_unseen");
 } // namespace sip_service_keys
 
 // Two records of the same account: the same user on the same server.

@@ -34,6 +34,9 @@ QVariantList SipService::accountList() const {
         map.insert(QStringLiteral("registration"), sip::toString(registrationOf(account.id)));
         map.insert(QStringLiteral("active"), isActive(account.id));
         map.insert(QStringLiteral("needsPassword"), needsPassword(account.id));
+        const auto mailbox = mailboxOf(account.id);
+        map.insert(QStringLiteral("voicemailWaiting"), mailbox && mailbox->waiting);
+        map.insert(QStringLiteral("voicemailCount"), mailbox ? mailbox->newMessages : 0);
         list.push_back(map);
     }
     return list;

@@ -9,6 +9,11 @@ namespace zadi::app {
 
 namespace {
 
+std::vector<QPointer<QObject>>& closing() {
+    static std::vector<QPointer<QObject>> agents;
+    return agents;
+}
+
 // A call of our user agent behind the application's call interface. The user agent owns the
 // call and deletes it after its end; what the call last told stays readable, and every
 // operation then does nothing.
@@ -116,6 +121,11 @@ UserAgentLine::UserAgentLine(platform::Clock& clock, CallMediaFactory media, Han
                 if (handlers_.notify)
                     handlers_.notify(body);
             });
+    connect(ua_, &sip::UserAgent::messageSummaryReceived, this,
+            [this](const sip::MessageSummary& summary) {
+                if (handlers_.messageSummary)
+                    handlers_.messageSummary(summary);
+            });
     connect(ua_, &sip::UserAgent::newCall, this, &UserAgentLine::adopt);
 }
 
@@ -126,6 +136,8 @@ UserAgentLine::~UserAgentLine() {
     const auto state = ua_->transportState();
     if (state == sip::TransportState::Connected || state == sip::TransportState::Connecting) {
         sip::UserAgent* ua = ua_;
+        std::erase_if(closing(), [](const QPointer<QObject>& agent) { return agent.isNull(); });
+        closing().emplace_back(ua);
         connect(ua, &sip::UserAgent::transportStateChanged, ua, [ua](sip::TransportState now) {
             if (now == sip::TransportState::Disconnected || now == sip::TransportState::None)
                 ua->deleteLater();
@@ -176,6 +188,11 @@ bool UserAgentLine::call(const QString& target, const media::AudioConstraints& c
 
 sip::RegistrationState UserAgentLine::registrationState() const {
     return ua_->registrationState();
+}
+
+std::vector<QPointer<QObject>> closingUserAgents() {
+    std::erase_if(closing(), [](const QPointer<QObject>& agent) { return agent.isNull(); });
+    return closing();
 }
 
 LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media) {

@@ -8,6 +8,9 @@
 #include "sip/ua/user_agent.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include <vector>
 
 namespace zadi::app {
 
@@ -40,6 +43,10 @@ private:
     CallMediaFactory media_;
     sip::UserAgent* ua_;
 };
+
+// The user agents of lines already let go that still close their connection (removing their
+// bindings first); each is deleted once closed.
+std::vector<QPointer<QObject>> closingUserAgents();
 
 // The production line factory: one UserAgentLine per account, calls with media from `media`.
 LineFactory userAgentLines(platform::Clock& clock, CallMediaFactory media);

@@ -36,6 +36,7 @@ TEST_P(CommandLineTest, Parses) {
     EXPECT_EQ(line.provisionFile.toStdString(), c.expected.provisionFile.toStdString());
     EXPECT_EQ(line.centralServer.value_or(QStringLiteral("(none given)")).toStdString(),
               c.expected.centralServer.value_or(QStringLiteral("(none given)")).toStdString());
+    EXPECT_EQ(line.startHidden, c.expected.startHidden);
 }
 
 const QString dir = QStringLiteral("/tmp/p1");
@@ -46,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
     ::testing::Values(
         Case{"nothing", {}, {}, {Action::Run, {}, {}, {}}},
+        Case{"hidden_with_a_link",
+             {QStringLiteral("--hidden"), link},
+             {},
+             {Action::Run, {}, {link}, {}, {}, {}, true}},
         Case{"link_kept", {link}, {}, {Action::Run, {}, {link}, {}}},
         Case{"version", {QStringLiteral("--version")}, {}, {Action::Version, {}, {}, {}}},
         Case{"version_wins_over_a_link",
@@ -132,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineTexts, HelpNamesEveryOptionAndVersionNamesTheProduct) {
     for (const char* option :
          {"--profile PASTA", "ZADI_PROFILE", "--provision ARQUIVO", "--central-server URL",
-          "central_server_url", "--version", "-h, --help"}) {
+          "central_server_url", "--hidden", "--version", "-h, --help"}) {
         EXPECT_TRUE(commandLineHelp().contains(QLatin1String(option))) << option;
     }
     EXPECT_TRUE(commandLineHelp().startsWith(QStringLiteral("Uso: quorvix-zadi")));

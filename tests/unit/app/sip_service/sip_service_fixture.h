@@ -90,6 +90,9 @@ protected:
             desktopLog.push_back(QStringLiteral("announce %1 %2 %3").arg(user, name, number));
         };
         desktop.withdrawIncoming = [this] { desktopLog.push_back(QStringLiteral("withdraw")); };
+        desktop.announceMissed = [this](QString user, QString name, QString number) {
+            desktopLog.push_back(QStringLiteral("missed %1 %2 %3").arg(user, name, number));
+        };
         desktop.numberFromUrl = [](const QString& url) { return url.section(u':', 1); };
         service = std::make_unique<SipService>(std::move(deps));
         // Every change a screen could see: the service's, and those of the call on the screen.

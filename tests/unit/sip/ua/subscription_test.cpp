@@ -7,40 +7,7 @@ using namespace zadi::sip::test;
 
 namespace {
 
-class SubscriptionTest : public UaFixture {
-protected:
-    // A NOTIFY from the presence server for the subscription that `subscribe` started.
-    Message notify(const Message& subscribe, const std::string& state, const std::string& body,
-                   std::uint32_t cseq = 1) {
-        Message n = Message::request("NOTIFY", subscribe.contacts()->contacts.at(0).uri.toString());
-        n.addHeader("Via",
-                    "SIP/2.0/WSS 127.0.0.1:8443;branch=z9hG4bKsrv" + std::to_string(++branch));
-        n.addHeader("Max-Forwards", "70");
-        NameAddr to = *subscribe.from();
-        n.addHeader("To", to.toString());
-        n.addHeader("From", "<" + subscribe.to()->uri.toString() + ">;tag=srvtag1");
-        n.addHeader("Call-ID", std::string(subscribe.callId()));
-        n.addHeader("CSeq", std::to_string(cseq) + " NOTIFY");
-        n.addHeader("Contact", "<sip:127.0.0.1:8443;transport=ws>");
-        n.addHeader("Event", std::string(subscribe.header("Event").value_or("")));
-        n.addHeader("Subscription-State", state);
-        if (!body.empty())
-            n.setBody(body, "application/pidf+xml");
-        return n;
-    }
-    Message subscribeOk(const Message& request, const std::string& expires) {
-        Message ok = reply(request, 200);
-        ok.addHeader("Expires", expires);
-        ok.addHeader("Contact", "<sip:127.0.0.1:8443;transport=ws>");
-        return ok;
-    }
-    std::size_t subscribesSent() const {
-        return static_cast<std::size_t>(
-            std::count_if(transport->sent.begin(), transport->sent.end(),
-                          [](const std::string& m) { return m.starts_with("SUBSCRIBE "); }));
-    }
-    int branch = 0;
-};
+using SubscriptionTest = UaFixture;
 
 const std::string kPidf = "<presence entity=\"sip:202@pbx.test\"><tuple id=\"a\"><status>"
                           "<basic>open</basic></status></tuple></presence>";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ protected:
                                 const QString& type) {
                              notifies.push_back({id, event, body, type});
                          });
+        QObject::connect(ua.get(), &UserAgent::messageSummaryReceived,
+                         [this](const MessageSummary& summary) { summaries.push_back(summary); });
         QObject::connect(ua.get(), &UserAgent::subscriptionTerminated,
                          [this](SubscriptionId id, const QString& reason) {
                              terminated.push_back({id, reason});
@@ -118,6 +121,38 @@ protected:
 
     std::size_t sentCount() const { return transport->sent.size(); }
 
+    // A NOTIFY from the presence server for the subscription that `subscribe` started.
+    Message notify(const Message& subscribe, const std::string& state, const std::string& body,
+                   std::uint32_t cseq = 1, const std::string& type = "application/pidf+xml") {
+        Message n = Message::request("NOTIFY", subscribe.contacts()->contacts.at(0).uri.toString());
+        n.addHeader("Via",
+                    "SIP/2.0/WSS 127.0.0.1:8443;branch=z9hG4bKsrv" + std::to_string(++branch));
+        n.addHeader("Max-Forwards", "70");
+        NameAddr to = *subscribe.from();
+        n.addHeader("To", to.toString());
+        n.addHeader("From", "<" + subscribe.to()->uri.toString() + ">;tag=srvtag1");
+        n.addHeader("Call-ID", std::string(subscribe.callId()));
+        n.addHeader("CSeq", std::to_string(cseq) + " NOTIFY");
+        n.addHeader("Contact", "<sip:127.0.0.1:8443;transport=ws>");
+        n.addHeader("Event", std::string(subscribe.header("Event").value_or("")));
+        n.addHeader("Subscription-State", state);
+        if (!body.empty())
+            n.setBody(body, type);
+        return n;
+    }
+    Message subscribeOk(const Message& request, const std::string& expires) {
+        Message ok = reply(request, 200);
+        ok.addHeader("Expires", expires);
+        ok.addHeader("Contact", "<sip:127.0.0.1:8443;transport=ws>");
+        return ok;
+    }
+    std::size_t subscribesSent() const {
+        return static_cast<std::size_t>(
+            std::count_if(transport->sent.begin(), transport->sent.end(),
+                          [](const std::string& m) { return m.starts_with("SUBSCRIBE "); }));
+    }
+    int branch = 0;
+
     inline static int nonces = 0;
     platform::ManualClock clock;
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
@@ -127,6 +162,7 @@ protected:
     std::vector<QString> causes;
     std::vector<TransportState> transports;
     std::vector<RecordedNotify> notifies;
+    std::vector<MessageSummary> summaries;
     std::vector<std::pair<SubscriptionId, QString>> terminated;
 };
 
