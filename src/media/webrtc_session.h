@@ -82,6 +82,8 @@ private:
 
     // webrtc_session_capture.cpp
     void buildCapture(const AudioConstraints& constraints);
+    // Stops renegotiation requests from the send side at the gate: the capture format is fixed.
+    void keepReconfigureBelowGate();
     // The sound server's canceller, or the engine's own when the server refuses; returns the
     // engine's processor for the capture path, if that is the one.
     GstElement* chooseEchoCanceller(const AudioConstraints& constraints);

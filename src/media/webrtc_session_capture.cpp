@@ -71,7 +71,25 @@ void WebRtcSession::buildCapture(const AudioConstraints& constraints) {
         formatted = engineCanceller;
     }
     gst_element_link_many(formatted, micVolume_, gate_, nullptr);
+    keepReconfigureBelowGate();
     tapCapture(micVolume_);
+}
+
+void WebRtcSession::keepReconfigureBelowGate() {
+    // Linking the encoder behind the gate asks everything upstream to renegotiate. The capture
+    // format is fixed, so there is nothing to renegotiate, and when that request reaches pulsesrc
+    // just before its streaming thread's first pass the source never acquires its ring buffer
+    // and pauses quietly: the far end would hear nothing for the whole call.
+    GstPad* gateIn = gst_element_get_static_pad(gate_, "sink");
+    gst_pad_add_probe(
+        gateIn, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_RECONFIGURE
+                       ? GST_PAD_PROBE_DROP
+                       : GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(gateIn);
 }
 
 GstElement* WebRtcSession::chooseEchoCanceller(const AudioConstraints& constraints) {
